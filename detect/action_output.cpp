@@ -1,0 +1,13 @@
+#include "detect/action_output.h"
+
+namespace quelmora {
+
+void FireAction(ActionOutput& output, int32_t actionIndex) {
+  if (actionIndex == 0) {
+    output.SendLeftClick();
+  } else {
+    output.SendEnterKey();
+  }
+}
+
+}  // namespace quelmora

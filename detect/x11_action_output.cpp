@@ -1,0 +1,1 @@
+// X Test extension injection: written next.

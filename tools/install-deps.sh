@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need on Debian 12; skips what is there.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config clang-format
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # engine peers and the replay tool
+  libfftw3-dev libspeexdsp-dev libsndfile1-dev libsamplerate0-dev
+  # platform: X11 injection, PulseAudio capture, Qt panel
+  libx11-dev libxtst-dev libpulse-dev qt6-base-dev qt6-base-dev-tools
+  # tests: a headless X server, a virtual microphone, speech clips, a tray
+  xvfb xauth x11-utils xdotool trayer fonts-dejavu-core
+  pulseaudio pulseaudio-utils espeak-ng sox
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"

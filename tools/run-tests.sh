@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program and the sanitizer engine build, starts a
+# virtual microphone, and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/install-deps.sh
+tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+tools/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELMORA_PLATFORM=OFF \
+  -DQUELMORA_SANITIZE=ON -DQUELMORA_BENCH=OFF
+
+mic_dir=$(mktemp -d /tmp/quelmora-mic.XXXXXX)
+trap 'tools/virtual-mic.sh stop "$mic_dir"' EXIT
+tools/virtual-mic.sh start "$mic_dir"
+export PULSE_SERVER="unix:$mic_dir/native"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build-asan --output-on-failure -j 2
+ctest --test-dir build --output-on-failure -j 2
