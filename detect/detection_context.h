@@ -12,7 +12,7 @@ inline constexpr int kDurationBarMaximum = 300;
 // until the process ends, so the worker may keep reading it after the panel has gone.
 struct DetectionContext {
   DetectionSettings settings;
-  MeterModel levelMeter{0, 30};  // progress bar 1003
+  MeterModel levelMeter{0, 30};                                      // progress bar 1003
   MeterModel durationBar{kDurationBarMinimum, kDurationBarMaximum};  // progress bar 1010
 };
 

@@ -25,7 +25,8 @@ void ResetToDefaults(DetectionSettings& settings) {
 }
 
 bool IsAboveThreshold(float level, const DetectionSettings& settings) {
-  const double threshold = double(settings.levelScale.load()) - double(settings.thresholdPosition.load());
+  const double threshold =
+      double(settings.levelScale.load()) - double(settings.thresholdPosition.load());
   return double(level) > threshold;
 }
 

@@ -35,9 +35,15 @@ int32_t MeterModel::SetPosition(int32_t position) {
   return next.position;
 }
 
-int32_t MeterModel::Position() const { return Unpack(bits_.load(std::memory_order_relaxed)).position; }
-int32_t MeterModel::Minimum() const { return Unpack(bits_.load(std::memory_order_relaxed)).minimum; }
-int32_t MeterModel::Maximum() const { return Unpack(bits_.load(std::memory_order_relaxed)).maximum; }
+int32_t MeterModel::Position() const {
+  return Unpack(bits_.load(std::memory_order_relaxed)).position;
+}
+int32_t MeterModel::Minimum() const {
+  return Unpack(bits_.load(std::memory_order_relaxed)).minimum;
+}
+int32_t MeterModel::Maximum() const {
+  return Unpack(bits_.load(std::memory_order_relaxed)).maximum;
+}
 
 void MeterModel::SetRange(int32_t minimum, int32_t maximum) {
   uint64_t old = bits_.load(std::memory_order_relaxed);

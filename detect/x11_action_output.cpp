@@ -1,1 +1,80 @@
-// X Test extension injection: written next.
+#include "detect/x11_action_output.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace quelmora {
+namespace {
+
+constexpr unsigned int kLeftButton = 1;
+
+const char* DescribeDisplay(const char* displayName) {
+  if (displayName != nullptr && *displayName != '\0') return displayName;
+  const char* env = std::getenv("DISPLAY");
+  return (env != nullptr && *env != '\0') ? env : "sin DISPLAY";
+}
+
+}  // namespace
+
+bool IsWaylandSession() {
+  const char* type = std::getenv("XDG_SESSION_TYPE");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (type != nullptr && std::strcmp(type, "wayland") == 0) ||
+         (wayland != nullptr && *wayland != '\0');
+}
+
+X11ActionOutput::X11ActionOutput(const char* displayName, std::FILE* console) {
+  if (IsWaylandSession()) {
+    std::fprintf(console,
+                 "Aviso: sesion Wayland; los clics y la tecla Enter solo llegan a las "
+                 "aplicaciones X11 (XWayland), no a las aplicaciones Wayland nativas.\n");
+  }
+  Display* display = XOpenDisplay(displayName);
+  if (display == nullptr) {
+    std::fprintf(console,
+                 "Entrada sintetica no disponible: no se puede abrir la pantalla X (%s).\n",
+                 DescribeDisplay(displayName));
+    std::fflush(console);
+    return;
+  }
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+    std::fprintf(console,
+                 "Entrada sintetica no disponible: la pantalla X %s no tiene la extension "
+                 "XTEST.\n",
+                 DisplayString(display));
+    std::fflush(console);
+    XCloseDisplay(display);
+    return;
+  }
+  // Injected events must not be held back by a grab another client keeps on the server.
+  XTestGrabControl(display, True);
+  display_ = display;
+  returnKeycode_ = XKeysymToKeycode(display, XK_Return);
+  std::fflush(console);
+}
+
+X11ActionOutput::~X11ActionOutput() {
+  if (display_ != nullptr) XCloseDisplay(display_);
+}
+
+void X11ActionOutput::SendLeftClick() {
+  if (display_ == nullptr) return;
+  // Press and release at the pointer's current position: no motion event is sent.
+  XTestFakeButtonEvent(display_, kLeftButton, True, CurrentTime);
+  XTestFakeButtonEvent(display_, kLeftButton, False, CurrentTime);
+  XFlush(display_);
+}
+
+void X11ActionOutput::SendEnterKey() {
+  if (display_ == nullptr || returnKeycode_ == 0) return;
+  XTestFakeKeyEvent(display_, returnKeycode_, True, CurrentTime);
+  XTestFakeKeyEvent(display_, returnKeycode_, False, CurrentTime);
+  XFlush(display_);
+}
+
+}  // namespace quelmora

@@ -1,3 +1,14 @@
 quelmora_test(detect_core_tests
   SOURCES detection_settings_test.cpp utterance_tracker_test.cpp meter_model_test.cpp
   LIBS quelmora_detect_core)
+
+if(QUELMORA_PLATFORM)
+  find_package(X11 REQUIRED)
+  add_library(quelmora_x11_test_support STATIC xvfb_server.cpp x11_test_window.cpp)
+  target_include_directories(quelmora_x11_test_support PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(quelmora_x11_test_support PUBLIC X11::X11)
+
+  quelmora_test(x11_action_output_tests
+    SOURCES x11_action_output_test.cpp
+    LIBS quelmora_x11_action quelmora_x11_test_support)
+endif()
