@@ -1,0 +1,3 @@
+quelmora_test(denoise_fft_tests
+  SOURCES real_fft_test.cpp
+  LIBS quelmora_denoise)
