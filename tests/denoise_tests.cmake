@@ -1,3 +1,3 @@
 quelmora_test(denoise_fft_tests
-  SOURCES real_fft_test.cpp
+  SOURCES real_fft_test.cpp real_fft_plan_test.cpp
   LIBS quelmora_denoise)

@@ -1,0 +1,47 @@
+#include "denoise/real_fft_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "denoise/real_fft.h"
+
+namespace quelmora {
+namespace {
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// The cached tables must give exactly the recurrence's outputs, in both directions, on
+// sample-range integers and on arbitrary doubles (as the gained spectra of the suppressor are).
+TEST(RealFftPlanTest, IdenticalToTheRecurrenceTransform) {
+  std::mt19937_64 rng(2024);
+  std::uniform_int_distribution<int> sample(-32768, 32767);
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  for (uint32_t n = 2; n <= 1024; n *= 2) {
+    SCOPED_TRACE("n=" + std::to_string(n));
+    const RealFftPlan plan(n);
+    for (int trial = 0; trial < 200; ++trial) {
+      std::vector<double> data(n + 1);
+      for (double& v : data) {
+        v = trial % 2 ? double(sample(rng)) : std::ldexp(mantissa(rng), exponent(rng));
+      }
+      for (int32_t direction : {1, -1}) {
+        std::vector<double> expected = data;
+        std::vector<double> actual = data;
+        RealFft(expected.data(), n, direction);
+        plan.Transform(actual.data(), direction);
+        ASSERT_TRUE(SameBits(expected, actual)) << "trial " << trial << " direction " << direction;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quelmora
