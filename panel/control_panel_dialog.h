@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+
+#include "detect/detection_context.h"
+#include "panel/panel_view.h"
+
+namespace quelmora {
+
+// Starts the worker thread that runs the detection loop on the shared context.
+using WorkerStarter = std::function<void(DetectionContext&)>;
+
+inline constexpr std::string_view kTrayTip = "Quelmora";
+
+// The control panel's behaviour, free of any toolkit: its event table, data exchange, enable
+// sets, initialisation and the notification icon. It reaches the controls only through
+// `view`. The settings and the two meters live in `context`, which outlives the panel.
+class ControlPanelDialog {
+ public:
+  ControlPanelDialog(PanelView& view, DetectionContext& context, WorkerStarter startWorker);
+  ControlPanelDialog(const ControlPanelDialog&) = delete;
+  ControlPanelDialog& operator=(const ControlPanelDialog&) = delete;
+
+  // Initialises and runs the panel until it ends; returns kIdOk or kIdCancel.
+  int DoModal();
+
+  // The event table: runs the handler bound to this notification, if any.
+  bool OnNotify(int id, Notification notification);
+  // The notification icon's callback; the result is always 0.
+  int OnTrayNotify(int iconId, TrayMouseEvent event);
+
+  bool OnInitDialog();
+
+  void OnStart();
+  void OnStop();
+  void OnSliderReleased();
+  void OnSettingClicked();
+  void OnNoiseRemovalClicked();
+  void OnOK();
+  void OnCancel();
+  void OnMinimizeToTray();
+  void OnAbout();
+  void RestoreFromTray();
+
+  // true reads all bound controls into `settings`; false writes all of them to the controls.
+  void UpdateData(bool saveAndValidate);
+
+  DetectionSettings& settings() { return context_.settings; }
+  MeterModel& levelMeter() { return context_.levelMeter; }
+  MeterModel& durationBar() { return context_.durationBar; }
+
+ private:
+  void ApplyEnableSet(bool running);
+  void RunTrayMenu();
+  int LevelScaleMaximum() const;
+
+  PanelView& view_;
+  DetectionContext& context_;
+  WorkerStarter startWorker_;
+};
+
+}  // namespace quelmora

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "resources/dialog_template.h"
+
+namespace quelmora {
+
+// Dialog template 133: the About box.
+const DialogTemplate& AboutDialogTemplate();
+
+}  // namespace quelmora

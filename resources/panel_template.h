@@ -1,0 +1,13 @@
+#pragma once
+
+#include "resources/dialog_template.h"
+
+namespace quelmora {
+
+// Dialog template 102: the control panel, with the initial items of its action list.
+const DialogTemplate& PanelDialogTemplate();
+
+// Menu 132: the panel's menu bar, a single command.
+const MenuTemplate& PanelMenuTemplate();
+
+}  // namespace quelmora
