@@ -1,0 +1,21 @@
+#include "detect/voicing_autocorrelation.h"
+
+#include "detect/voicing_kernels.h"
+
+namespace quelmora {
+
+void Autocorrelate(const float* samples, float* out, int lagCount, int count) {
+  ActiveVoicingKernels().autocorrelate(samples, out, lagCount, count);
+}
+
+void AutocorrelateReference(const float* samples, float* out, int lagCount, int count) {
+  for (int k = 0; k < lagCount; ++k) {
+    double sum = 0.0;
+    for (int j = 0; j < count - k; ++j) {
+      sum += double(samples[j]) * double(samples[j + k]);
+    }
+    out[k] = static_cast<float>(sum);
+  }
+}
+
+}  // namespace quelmora

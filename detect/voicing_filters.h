@@ -1,0 +1,12 @@
+#pragma once
+
+namespace quelmora {
+
+// First-difference emphasis in place, from the end backwards; the first sample, having no
+// predecessor in the buffer, is scaled by 1 - coefficient.
+void PreEmphasize(float* samples, float coefficient, int count);
+
+// samples[i] *= window[i].
+void ApplyWindow(float* samples, const float* window, int count);
+
+}  // namespace quelmora

@@ -1,0 +1,43 @@
+#include "detect/voicing_kernels.h"
+
+#include <vector>
+
+#include "detect/voicing_autocorrelation.h"
+#include "detect/voicing_lpc.h"
+
+#ifdef QUELMORA_VOICING_AVX2
+#include "detect/voicing_kernels_avx2.h"
+#endif
+
+namespace quelmora {
+namespace {
+
+std::vector<VoicingKernels> DetectKernels() {
+  std::vector<VoicingKernels> kernels{
+      {"reference", AutocorrelateReference, InverseFilterReference}};
+#ifdef QUELMORA_VOICING_AVX2
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+    kernels.push_back({"avx2", AutocorrelateAvx2, InverseFilterAvx2});
+  }
+#endif
+  return kernels;
+}
+
+const std::vector<VoicingKernels>& Kernels() {
+  static const std::vector<VoicingKernels> kernels = DetectKernels();
+  return kernels;
+}
+
+}  // namespace
+
+std::span<const VoicingKernels> SupportedVoicingKernels() {
+  return Kernels();
+}
+
+const VoicingKernels& ActiveVoicingKernels() {
+  static const VoicingKernels& active = Kernels().back();
+  return active;
+}
+
+}  // namespace quelmora

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace quelmora {
+
+// Buffer sizes shared by the voicing classifier and its kernels.
+constexpr int kVoicingWindowLength = 400;
+constexpr int kVoicingLagCount = 250;
+constexpr int kPredictorOrder = 16;
+constexpr int kPredictorSize = kPredictorOrder + 1;
+// The error filter's delay line: predictor[0] to predictor[15].
+constexpr int kInverseFilterTaps = 16;
+
+}  // namespace quelmora

@@ -1,0 +1,3 @@
+quelmora_test(voicing_tests
+  SOURCES voicing_steps_test.cpp voicing_classifier_test.cpp voicing_kernels_test.cpp
+  LIBS quelmora_voicing)
