@@ -1,0 +1,50 @@
+// quelmora-replay: runs a recording through the detection loop as fast as the machine allows
+// and reports every utterance and its fate.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/replay/audio_file.h"
+#include "tools/replay/replay_options.h"
+#include "tools/replay/replay_report.h"
+#include "tools/replay/replay_run.h"
+
+namespace {
+
+constexpr int kExitBadInput = 2;
+constexpr int kExitWriteFailed = 1;
+
+int Fail(const std::string& message, int code) {
+  std::fprintf(stderr, "quelmora-replay: %s\n", message.c_str());
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quelmora;
+  const ParsedOptions parsed = ParseReplayOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.error.empty()) return Fail(parsed.error, kExitBadInput);
+  const ReplayOptions& options = parsed.options;
+  if (options.help) {
+    std::fputs(ReplayUsage().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : kExitWriteFailed;
+  }
+
+  const DecodeResult decoded = DecodeAudioFile(options.file);
+  if (!decoded.error.empty()) return Fail(decoded.error, kExitBadInput);
+  if (decoded.audio.converted) {
+    std::fprintf(stderr, "quelmora-replay: %s\n",
+                 ConversionNotice(options.file, decoded.audio).c_str());
+  }
+
+  static char buffer[1 << 16];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  auto report =
+      options.jsonLines ? MakeJsonLinesReport(stdout, options) : MakeHumanReport(stdout, options);
+  RunReplay(options, decoded.audio.samples, *report);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    return Fail("no se pudo escribir el informe", kExitWriteFailed);
+  }
+  return 0;
+}

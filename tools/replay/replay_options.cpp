@@ -1,0 +1,211 @@
+#include "tools/replay/replay_options.h"
+
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+#include "detect/detection_settings.h"
+
+namespace quelmora {
+namespace {
+
+constexpr int32_t kDefaultPosition = 15;
+
+enum class Kind { kInteger, kOnOff, kAction, kSwitch };
+
+struct OptionSpec {
+  std::string_view name;
+  Kind kind;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--threshold-position", Kind::kInteger},
+    {"--noise-removal", Kind::kOnOff},
+    {"--limit-a", Kind::kInteger},
+    {"--limit-b", Kind::kInteger},
+    {"--unvoiced", Kind::kOnOff},
+    {"--voiced", Kind::kOnOff},
+    {"--double-click", Kind::kOnOff},
+    {"--action", Kind::kAction},
+    {"--frames", Kind::kSwitch},
+    {"--jsonl", Kind::kSwitch},
+    {"--help", Kind::kSwitch},
+};
+
+const OptionSpec* FindOption(std::string_view name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+std::string Quoted(std::string_view text) {
+  return "«" + std::string(text) + "»";
+}
+
+// Whole decimal integers only; values beyond 32 bits are simply out of every range.
+std::optional<int64_t> ParseInteger(std::string_view text) {
+  int64_t value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec == std::errc::invalid_argument || ptr != end) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) return text.front() == '-' ? INT64_MIN : INT64_MAX;
+  return value;
+}
+
+class Parser {
+ public:
+  explicit Parser(ParsedOptions& out) : out_(out) {}
+
+  // False once an error has been recorded or --help seen.
+  bool Apply(const OptionSpec& spec, std::string_view value) {
+    ReplayOptions& o = out_.options;
+    const std::string name(spec.name);
+    switch (spec.kind) {
+      case Kind::kSwitch:
+        if (spec.name == "--frames") o.reportFrames = true;
+        if (spec.name == "--jsonl") o.jsonLines = true;
+        if (spec.name == "--help") o.help = true;
+        return !o.help;
+      case Kind::kOnOff: {
+        if (value != "on" && value != "off") {
+          return Fail(name + " admite on u off, no " + Quoted(value));
+        }
+        const bool on = value == "on";
+        if (spec.name == "--noise-removal") o.noiseRemoval = on;
+        if (spec.name == "--unvoiced") o.acceptUnvoiced = on;
+        if (spec.name == "--voiced") o.acceptVoiced = on;
+        if (spec.name == "--double-click") o.allowDoubleClick = on;
+        return true;
+      }
+      case Kind::kAction:
+        if (value != "click" && value != "enter") {
+          return Fail(name + " admite click o enter, no " + Quoted(value));
+        }
+        o.actionIndex = value == "click" ? 0 : 1;
+        return true;
+      case Kind::kInteger: {
+        const std::optional<int64_t> number = ParseInteger(value);
+        if (!number) return Fail(name + " necesita un número entero, no " + Quoted(value));
+        if (spec.name == "--threshold-position") {
+          position_ = *number;
+          positionText_ = value;
+        } else if (*number < kDurationMin || *number > kDurationMax) {
+          return Fail(name + " fuera de rango: " + std::string(value) + " (admite de " +
+                      std::to_string(kDurationMin) + " a " + std::to_string(kDurationMax) + ")");
+        } else if (spec.name == "--limit-a") {
+          o.durationLimitA = static_cast<int32_t>(*number);
+        } else {
+          o.durationLimitB = static_cast<int32_t>(*number);
+        }
+        return true;
+      }
+    }
+    return true;
+  }
+
+  // The position's range depends on --noise-removal, wherever that stands on the line.
+  bool SettlePosition() {
+    ReplayOptions& o = out_.options;
+    const int32_t scale = static_cast<int32_t>(o.LevelScale());
+    if (!position_) {
+      o.thresholdPosition =
+          o.noiseRemoval ? kDefaultPosition : RescaledPosition(kDefaultPosition, false);
+      return true;
+    }
+    if (*position_ < 0 || *position_ > scale) {
+      return Fail("--threshold-position fuera de rango: " + positionText_ + " (admite de 0 a " +
+                  std::to_string(scale) + ")");
+    }
+    o.thresholdPosition = static_cast<int32_t>(*position_);
+    return true;
+  }
+
+  bool Fail(std::string message) {
+    out_.error = std::move(message);
+    return false;
+  }
+
+ private:
+  ParsedOptions& out_;
+  std::optional<int64_t> position_;
+  std::string positionText_;
+};
+
+}  // namespace
+
+float ReplayOptions::LevelScale() const {
+  return noiseRemoval ? kLevelScaleWithNoiseRemoval : kLevelScaleWithoutNoiseRemoval;
+}
+
+ParsedOptions ParseReplayOptions(const std::vector<std::string>& args) {
+  ParsedOptions out;
+  Parser parser(out);
+  std::vector<std::string> files;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg.front() != '-') {
+      files.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const size_t equals = arg.find('=');
+    const std::string_view name = arg == "-h" ? "--help" : arg.substr(0, equals);
+    const OptionSpec* spec = FindOption(name);
+    if (spec == nullptr) {
+      parser.Fail("opción desconocida: " + std::string(name) + " (véase --help)");
+      return out;
+    }
+    std::string_view value;
+    if (spec->kind == Kind::kSwitch) {
+      if (equals != std::string_view::npos) {
+        parser.Fail(std::string(name) + " no lleva valor");
+        return out;
+      }
+    } else if (equals != std::string_view::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      parser.Fail("falta el valor de " + std::string(name));
+      return out;
+    }
+    if (!parser.Apply(*spec, value)) return out;
+  }
+  if (!parser.SettlePosition()) return out;
+  if (files.empty()) {
+    parser.Fail("falta el archivo de audio (véase --help)");
+  } else if (files.size() > 1) {
+    parser.Fail("sobra el argumento " + Quoted(files[1]) + ": se admite un solo archivo");
+  } else {
+    out.options.file = files.front();
+  }
+  return out;
+}
+
+std::string ReplayUsage() {
+  return "Uso: quelmora-replay [opciones] ARCHIVO\n"
+         "Pasa una grabación por el bucle de detección, con la detección iniciada desde la\n"
+         "primera trama, e informa de cada emisión y de lo que se decidió con ella.\n"
+         "\n"
+         "  --threshold-position N   posición del umbral, 0 a la escala (15; 45 sin\n"
+         "                           eliminación de ruido)\n"
+         "  --noise-removal on|off   eliminar ruido (on); escala 30 con él, 90 sin él\n"
+         "  --limit-a N              un límite de duración en tramas, 1 a 300 (1)\n"
+         "  --limit-b N              el otro límite de duración, 1 a 300 (100)\n"
+         "  --unvoiced on|off        aceptar sordos (on)\n"
+         "  --voiced on|off          aceptar sonoros (on)\n"
+         "  --double-click on|off    permitir doble click (off)\n"
+         "  --action click|enter     acción: click izquierdo o tecla Enter (click)\n"
+         "  --frames                 informar también de cada trama\n"
+         "  --jsonl                  salida en JSON Lines en lugar del informe legible\n"
+         "  --help                   esta ayuda\n"
+         "\n"
+         "Salida 0 si todo fue bien; 2 ante opciones o archivos no válidos.\n";
+}
+
+}  // namespace quelmora

@@ -1,0 +1,71 @@
+#include "tools/replay/replay_run.h"
+
+#include <memory>
+#include <optional>
+
+#include "detect/detection_context.h"
+#include "detect/detection_loop.h"
+#include "detect/sample_frame_source.h"
+#include "tools/replay/counting_action_output.h"
+
+namespace quelmora {
+namespace {
+
+// Keeps the decision of the frame being stepped; the tracker takes at most one per frame.
+class DecisionHolder final : public UtteranceObserver {
+ public:
+  void OnUtteranceEnded(const UtteranceDecision& decision) override { pending = decision; }
+  std::optional<UtteranceDecision> pending;
+};
+
+// As the panel leaves the record after "Iniciar": defaults, then the user's fields, the
+// scale before the position, and `running` last.
+void ApplyOptions(const ReplayOptions& options, DetectionContext& context) {
+  DetectionSettings& s = context.settings;
+  ResetToDefaults(s);
+  s.levelScale = options.LevelScale();
+  s.thresholdPosition = options.thresholdPosition;
+  s.acceptUnvoiced = options.acceptUnvoiced ? 1 : 0;
+  s.acceptVoiced = options.acceptVoiced ? 1 : 0;
+  s.durationLimitA = options.durationLimitA;
+  s.actionIndex = options.actionIndex;
+  s.durationLimitB = options.durationLimitB;
+  s.allowDoubleClick = options.allowDoubleClick ? 1 : 0;
+  s.noiseRemoval = options.noiseRemoval ? 1 : 0;
+  context.levelMeter.SetRange(0, static_cast<int32_t>(options.LevelScale()));
+  s.running = 1;
+}
+
+}  // namespace
+
+ReplaySummary RunReplay(const ReplayOptions& options, std::span<const int16_t> samples,
+                        ReplayReport& report) {
+  DetectionContext context;
+  ApplyOptions(options, context);
+  SampleFrameSource source(samples);
+  CountingActionOutput output;
+  DecisionHolder decisions;
+  auto loop = std::make_unique<DetectionLoop>(context, source, output, &decisions);
+
+  ReplaySummary summary;
+  report.Begin();
+  if (loop->Start()) {
+    FrameReport frame{};
+    while (loop->Step(&frame)) {
+      ++summary.frames;
+      report.Frame(summary.frames, frame);
+      if (decisions.pending) {
+        ++summary.utterances;
+        report.Utterance(summary.frames, *decisions.pending);
+        decisions.pending.reset();
+      }
+    }
+    summary.openAtEnd = loop->Tracker().inSilence == 0;
+  }
+  summary.framesRead = source.FramesRead();
+  summary.actions = output.Total();
+  report.End(summary);
+  return summary;
+}
+
+}  // namespace quelmora
