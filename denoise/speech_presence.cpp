@@ -1,0 +1,79 @@
+#include "denoise/speech_presence.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace quelmora {
+namespace {
+
+constexpr double kLikelihoodExponentLimit = 10.0;
+constexpr float kExponentCap = 10.0f;
+
+}  // namespace
+
+double SnrRamp(double x, const SuppressorParams& params) {
+  const double low = params.snrRampLow;
+  const double high = params.snrRampHigh;
+  if (x < low) return 0.0;
+  if (x > high) return 1.0;
+  return std::log((x + double(params.epsilon)) / low) / std::log(high / low);
+}
+
+void EstimateSpeechAbsence(const SuppressorParams& params, SuppressorState& state) {
+  const int32_t m = params.fftSize / 2;
+  const double low = params.snrRampLow;
+  const double high = params.snrRampHigh;
+  const double epsilon = params.epsilon;
+  const float* average = state.priorSnrAvg.data();
+
+  double total = 0.0;
+  for (int32_t l = 1; l <= m; ++l)
+    total += double(average[l]);
+  const float frameMean = static_cast<float>(total / double(m));
+  double peak = frameMean;
+  if (!(peak > low)) peak = low;
+  if (peak > high) peak = high;
+  double frameTerm;
+  if (double(frameMean) < peak * low) {
+    frameTerm = 0.0;
+  } else if (double(frameMean) > peak * high) {
+    frameTerm = 1.0;
+  } else {
+    frameTerm = std::log((double(frameMean) / peak + epsilon) / low) / std::log(high / low);
+  }
+  if (double(frameMean) < low) frameTerm = 0.0;
+
+  for (int32_t l = 1; l <= m; ++l) {
+    const double local = SnrRamp(average[l], params);
+    const int32_t first = l - 2 < 1 ? 1 : l - 2;
+    const int32_t last = l + 2 > m ? m : l + 2;
+    double sum = 0.0;
+    for (int32_t k = first; k <= last; ++k)
+      sum += double(average[k]);
+    const float neighbourhood = static_cast<float>(sum / double(last - first + 1));
+    const double near = SnrRamp(neighbourhood, params);
+    state.absenceProb[l] = static_cast<float>(1.0 - frameTerm * near * local);
+  }
+}
+
+void ComputeGain(const SuppressorParams& params, SuppressorState& state) {
+  const int32_t m = params.fftSize / 2;
+  const double epsilon = params.epsilon;
+  for (int32_t l = 1; l <= m; ++l) {
+    const double absence = state.absenceProb[l];
+    state.gainPrev[l] = state.gain[l];
+    const float presence = static_cast<float>(1.0 - absence);
+    const double x = double(state.priorSnr[l]) / (double(presence) + epsilon);
+    const float denominator = static_cast<float>(1.0 + x);
+    const double wiener = x / double(denominator);
+    float v = static_cast<float>(wiener * double(state.postSnr[l]));
+    const double w = v > 0.0f ? wiener : 0.0;
+    if (double(v) > kLikelihoodExponentLimit) v = kExponentCap;
+    const double likelihood =
+        (std::exp(double(v)) / double(denominator)) * (double(presence) / (absence + epsilon));
+    const double probability = likelihood / (1.0 + likelihood);
+    state.rawGain[l] = static_cast<float>(w * probability);
+  }
+}
+
+}  // namespace quelmora

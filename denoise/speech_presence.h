@@ -1,0 +1,16 @@
+#pragma once
+
+#include "denoise/suppressor_state.h"
+
+namespace quelmora {
+
+// The presence ramp: 0 below snrRampLow, 1 above snrRampHigh, logarithmic in between.
+double SnrRamp(double x, const SuppressorParams& params);
+
+// absenceProb per bin from a frame term, a five-bin neighbourhood term and a local term.
+void EstimateSpeechAbsence(const SuppressorParams& params, SuppressorState& state);
+
+// rawGain per bin: Wiener factor times presence probability; gainPrev keeps the old gain.
+void ComputeGain(const SuppressorParams& params, SuppressorState& state);
+
+}  // namespace quelmora
