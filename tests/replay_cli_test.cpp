@@ -1,0 +1,284 @@
+// Runs the built quelmora-replay binary as its users do and checks what it prints.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace quelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+class ReplayCliTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quelmora-replay-cli.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Run Replay(const std::vector<std::string>& args) {
+    const std::string outPath = (dir_ / "stdout").string();
+    const std::string errPath = (dir_ / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::vector<std::string> argv = {QUELMORA_REPLAY_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv)
+      pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    Run run;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    if (spawned != 0) return run;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadAll(outPath);
+    run.err = ReadAll(errPath);
+    return run;
+  }
+
+  std::string WriteSamples(const std::string& name, const std::vector<int16_t>& samples,
+                           int rate = 16000) {
+    const std::string path = (dir_ / name).string();
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(file, nullptr);
+    sf_write_short(file, samples.data(), sf_count_t(samples.size()));
+    sf_close(file);
+    return path;
+  }
+
+  static void ExpectRefused(const Run& run) {
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("quelmora-replay: ", 0), 0u) << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+  }
+
+  fs::path dir_;
+  const std::string clip_ = QUELMORA_REPLAY_CLIP;
+};
+
+TEST_F(ReplayCliTest, BadCommandLinesExitTwoWithNothingOnStandardOutput) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--threshold-position", "31", clip_},
+      {"--threshold-position", "-1", clip_},
+      {"--noise-removal", "off", "--threshold-position", "91", clip_},
+      {"--limit-a", "0", clip_},
+      {"--limit-b", "301", clip_},
+      {"--limit-b", "ten", clip_},
+      {"--voiced", "maybe", clip_},
+      {"--action", "double", clip_},
+      {"--bogus", clip_},
+      {"--jsonl"},
+      {clip_, clip_},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    ExpectRefused(Replay(args));
+  }
+}
+
+TEST_F(ReplayCliTest, ValuesAtTheEdgesOfTheirRangesAreTaken) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--threshold-position", "0", clip_},
+      {"--threshold-position", "30", clip_},
+      {"--noise-removal", "off", "--threshold-position", "90", clip_},
+      {"--limit-a", "300", "--limit-b", "1", clip_},
+      {"--unvoiced=off", "--voiced=off", "--double-click=on", "--action=enter", clip_},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const Run run = Replay(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("Tramas: "), std::string::npos);
+  }
+}
+
+TEST_F(ReplayCliTest, HelpGoesToStandardOutput) {
+  const Run run = Replay({"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.rfind("Uso: quelmora-replay", 0), 0u);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(ReplayCliTest, BadFilesExitTwoWithNothingOnStandardOutput) {
+  fs::create_directory(dir_ / "carpeta");
+  std::ofstream(dir_ / "empty.wav").close();
+  std::ofstream(dir_ / "notes.wav") << "RIFF, pero no de verdad\n";
+  for (const fs::path& path :
+       {dir_ / "missing.wav", dir_ / "carpeta", dir_ / "empty.wav", dir_ / "notes.wav"}) {
+    SCOPED_TRACE(path);
+    ExpectRefused(Replay({"--jsonl", path.string()}));
+  }
+}
+
+TEST_F(ReplayCliTest, RecordingsShorterThanOneLoopFrameReportNoFrames) {
+  struct Case {
+    size_t samples;
+    const char* seconds;
+  };
+  // The start-up frame is not a loop frame, nor is a trailing partial one.
+  const Case cases[] = {{0, "0.00"}, {100, "0.00"}, {160, "0.01"}, {319, "0.01"}};
+  for (auto [count, seconds] : cases) {
+    SCOPED_TRACE(count);
+    const std::string path = WriteSamples("short.wav", std::vector<int16_t>(count, 3000));
+    const Run run = Replay({"--jsonl", "--frames", path});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, std::string("{\"type\":\"summary\",\"frames\":0,\"utterances\":0,"
+                                   "\"actions\":0,\"seconds\":") +
+                           seconds + ",\"openAtEnd\":false}\n");
+    EXPECT_NE(Replay({path}).out.find("Tramas: 0 ("), std::string::npos);
+  }
+  const Run one = Replay({"--jsonl", WriteSamples("one.wav", std::vector<int16_t>(479, 0))});
+  EXPECT_NE(one.out.find("\"frames\":1,"), std::string::npos) << one.out;
+}
+
+TEST_F(ReplayCliTest, JsonLinesFollowTheFramesOfASpokenClip) {
+  const Run run = Replay({"--jsonl", "--frames", clip_});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::regex frameRecord(
+      R"(\{"type":"frame","frame":(\d+),"level":([-0-9.e+]+),"meter":(\d+),"bar":(\d+),)"
+      R"("above":(true|false),"voiced":(true|false)\})");
+  const std::regex utteranceRecord(
+      R"(\{"type":"utterance","frame":(\d+),"time":(\d+\.\d\d),"length":(\d+),)"
+      R"("voicedShare":([-0-9.e+]+),"fired":(true|false),"action":(null|"click"|"enter"),)"
+      R"("reason":(null|"duration"|"voicing"|"lockout")\})");
+  const std::regex summaryRecord(
+      R"(\{"type":"summary","frames":(\d+),"utterances":(\d+),"actions":(\d+),)"
+      R"("seconds":(\d+\.\d\d),"openAtEnd":(true|false)\})");
+
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_FALSE(lines.empty());
+  std::vector<bool> above;  // by loop frame, from 1
+  above.push_back(false);
+  int64_t utterances = 0;
+  int64_t fired = 0;
+  std::string withoutFrames;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    std::smatch m;
+    if (std::regex_match(lines[i], m, frameRecord)) {
+      EXPECT_EQ(std::stoll(m[1]), int64_t(above.size()));
+      const int meter = std::stoi(m[3]);
+      EXPECT_EQ(meter, std::min(30, int(std::stof(m[2]))));
+      above.push_back(m[5] == "true");
+      continue;
+    }
+    ASSERT_TRUE(std::regex_match(lines[i], m, utteranceRecord));
+    withoutFrames += lines[i] + "\n";
+    ++utterances;
+    // Reported on the frame that ends it: the first one not above after `length` above.
+    const int64_t frame = std::stoll(m[1]);
+    const int length = std::stoi(m[3]);
+    ASSERT_EQ(frame, int64_t(above.size()) - 1);
+    EXPECT_FALSE(above[frame]);
+    ASSERT_GT(frame, length);
+    for (int64_t f = frame - length; f < frame; ++f)
+      EXPECT_TRUE(above[f]) << f;
+    EXPECT_FALSE(above[frame - length - 1]);
+    char time[32];
+    std::snprintf(time, sizeof time, "%lld.%02lld", (long long)(frame + 1) / 100,
+                  (long long)(frame + 1) % 100);
+    EXPECT_EQ(m[2], time);
+    const bool fires = m[5] == "true";
+    fired += fires ? 1 : 0;
+    EXPECT_EQ(m[6], fires ? "\"click\"" : "null");
+    EXPECT_EQ(m[7] == "null", fires);
+  }
+  std::smatch s;
+  ASSERT_TRUE(std::regex_match(lines.back(), s, summaryRecord)) << lines.back();
+  withoutFrames += lines.back() + "\n";
+  EXPECT_EQ(std::stoll(s[1]), int64_t(above.size()) - 1);
+  EXPECT_EQ(std::stoll(s[2]), utterances);
+  EXPECT_EQ(std::stoll(s[3]), fired);
+  EXPECT_EQ(s[5], "false");
+  EXPECT_GE(fired, 1) << "the padded \"pa\" fires with the panel's defaults";
+
+  // Without --frames: the same utterance and summary records, nothing else.
+  EXPECT_EQ(Replay({"--jsonl", clip_}).out, withoutFrames);
+}
+
+TEST_F(ReplayCliTest, EnterIsReportedWhenChosen) {
+  const Run run = Replay({"--jsonl", "--action", "enter", clip_});
+  EXPECT_NE(run.out.find("\"fired\":true,\"action\":\"enter\",\"reason\":null"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("\"click\""), std::string::npos);
+}
+
+TEST_F(ReplayCliTest, OutputIsTheSameFromRunToRun) {
+  for (const auto& args : {std::vector<std::string>{"--jsonl", "--frames", clip_},
+                           std::vector<std::string>{"--frames", "--noise-removal", "off", clip_},
+                           std::vector<std::string>{clip_}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const Run first = Replay(args);
+    const Run second = Replay(args);
+    ASSERT_EQ(first.exitCode, 0);
+    EXPECT_FALSE(first.out.empty());
+    EXPECT_EQ(first.out, second.out);
+  }
+}
+
+TEST_F(ReplayCliTest, OtherFormatsGoThroughTheResamplerWithANotice) {
+  const std::string stereo = (dir_ / "stereo44.wav").string();
+  const std::string command =
+      "sox -R -D '" + clip_ + "' -r 44100 -c 2 -b 16 '" + stereo + "' 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const Run run = Replay({"--jsonl", stereo});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+  EXPECT_NE(run.err.find("44100 Hz, 2 canales"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("mezclado a mono, remuestreado a 16000 Hz"), std::string::npos);
+  EXPECT_NE(run.out.find("\"fired\":true"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"type\":\"summary\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quelmora
