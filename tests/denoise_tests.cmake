@@ -3,5 +3,5 @@ quelmora_test(denoise_fft_tests
   LIBS quelmora_denoise)
 
 quelmora_test(denoise_suppressor_tests
-  SOURCES suppressor_state_test.cpp
+  SOURCES suppressor_state_test.cpp suppressor_spectral_analysis_test.cpp
   LIBS quelmora_denoise)
