@@ -4,4 +4,5 @@ quelmora_test(denoise_fft_tests
 
 quelmora_test(denoise_suppressor_tests
   SOURCES suppressor_state_test.cpp suppressor_spectral_analysis_test.cpp
+    suppressor_speech_presence_test.cpp suppressor_synthesis_test.cpp
   LIBS quelmora_denoise)
