@@ -7,9 +7,22 @@ set -euo pipefail
 cmd=$1
 dir=$2
 
+# Returns once the process has exited (a zombie counts: its parent may never reap it).
+wait_gone() {
+  local state
+  for _ in $(seq 200); do
+    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 0
+    [ -z "$state" ] || [ "$state" = Z ] && return 0
+    sleep 0.05
+  done
+}
+
 stop() {
   for f in "$dir"/feeder.pid "$dir"/server.pid; do
-    [ -f "$f" ] && kill "$(cat "$f")" 2>/dev/null || true
+    [ -f "$f" ] || continue
+    pid=$(cat "$f")
+    kill "$pid" 2>/dev/null || true
+    wait_gone "$pid"
     rm -f "$f"
   done
 }
@@ -26,7 +39,7 @@ set-default-source vspk.monitor
 PA
   HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" pulseaudio -n -F "$dir/server.pa" \
     --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-    --log-target="file:$dir/pulse.log" &
+    --log-target="file:$dir/pulse.log" </dev/null >>"$dir/pulse.out" 2>&1 &
   echo $! >"$dir/server.pid"
   export PULSE_SERVER="unix:$dir/native"
   for _ in $(seq 100); do
@@ -37,10 +50,10 @@ PA
   # Keep the sink busy with zeros; until a stream asks for low latency the null sink works in
   # 2 s blocks, so one low-latency warm-up read follows.
   pacat --playback --raw --format=s16le --rate=16000 --channels=1 --latency-msec=100 \
-    --device=vspk </dev/zero &
+    --device=vspk </dev/zero >>"$dir/feeder.out" 2>&1 &
   echo $! >"$dir/feeder.pid"
   timeout 5 parec --device=vspk.monitor --raw --format=s16le --rate=16000 --channels=1 \
-    --latency-msec=10 | head -c 320 >/dev/null || true
+    --latency-msec=10 2>/dev/null | head -c 320 >/dev/null || true
   ;;
 stop) stop ;;
 *)

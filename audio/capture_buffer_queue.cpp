@@ -1,0 +1,39 @@
+#include "audio/capture_buffer_queue.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quelmora {
+
+bool CaptureBufferQueue::Push(CaptureBuffer& buffer) {
+  const uint32_t tail = tail_.load(std::memory_order_relaxed);
+  if (tail - head_.load(std::memory_order_acquire) == kSlots) return false;
+  slots_[tail % kSlots] = &buffer;
+  tail_.store(tail + 1, std::memory_order_release);
+  return true;
+}
+
+size_t CaptureBufferQueue::Fill(std::span<const int16_t> samples) {
+  while (!samples.empty()) {
+    if (filling_ == nullptr) {
+      const uint32_t head = head_.load(std::memory_order_relaxed);
+      if (head == tail_.load(std::memory_order_acquire)) return samples.size();
+      filling_ = slots_[head % kSlots];
+      filled_ = 0;
+      head_.store(head + 1, std::memory_order_release);
+    }
+    const size_t room = static_cast<size_t>(filling_->SampleCount() - filled_);
+    const size_t take = std::min(room, samples.size());
+    std::memcpy(filling_->data + filled_, samples.data(), take * sizeof(int16_t));
+    filled_ += static_cast<int32_t>(take);
+    samples = samples.subspan(take);
+    if (filled_ == filling_->SampleCount()) {
+      filling_->done.store(1, std::memory_order_release);
+      filling_->done.notify_one();
+      filling_ = nullptr;
+    }
+  }
+  return 0;
+}
+
+}  // namespace quelmora

@@ -1,0 +1,242 @@
+#include "audio/pulse_capture_device.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
+
+#include <cstdio>
+
+#include "audio/capture_buffer_queue.h"
+
+namespace quelmora {
+namespace {
+
+constexpr const char* kReadFailureMessage = "Error al leer del dispositivo de audio A/D %d\n";
+constexpr pa_usec_t kReconnectDelay = 500 * PA_USEC_PER_MSEC;
+
+}  // namespace
+
+// Everything below runs with the threaded main loop's lock held: its callbacks on libpulse's
+// thread, Open and Start on the caller's.
+class PulseCaptureDevice::Connection {
+ public:
+  Connection() : mainloop_(pa_threaded_mainloop_new()) {}
+
+  ~Connection() {
+    pa_threaded_mainloop_lock(mainloop_);
+    if (retry_ != nullptr) Api()->time_free(retry_);
+    Disconnect();
+    pa_threaded_mainloop_unlock(mainloop_);
+    pa_threaded_mainloop_stop(mainloop_);
+    pa_threaded_mainloop_free(mainloop_);
+  }
+
+  CaptureOpenResult Open(const CaptureFormat& format, int32_t samplesPerBuffer) {
+    spec_ = {PA_SAMPLE_S16LE, static_cast<uint32_t>(format.sampleRate),
+             static_cast<uint8_t>(format.channels)};
+    const auto bufferBytes = static_cast<uint32_t>(samplesPerBuffer * format.blockAlign);
+    // Fragments of one buffer keep the delay from capture to reader near one buffer; a server
+    // queue no longer than the ring makes a stall lose old audio rather than deliver it late.
+    attr_.maxlength = bufferBytes * kCaptureBufferCount;
+    attr_.tlength = static_cast<uint32_t>(-1);
+    attr_.prebuf = static_cast<uint32_t>(-1);
+    attr_.minreq = static_cast<uint32_t>(-1);
+    attr_.fragsize = bufferBytes;
+
+    pa_threaded_mainloop_start(mainloop_);
+    pa_threaded_mainloop_lock(mainloop_);
+    const CaptureOpenResult result = ConnectAndWait();
+    opened_ = result.error == 0;
+    pa_threaded_mainloop_unlock(mainloop_);
+    return result;
+  }
+
+  int Queue(CaptureBuffer& buffer) { return queue_.Push(buffer) ? 0 : PA_ERR_TOOLARGE; }
+
+  void Start() {
+    pa_threaded_mainloop_lock(mainloop_);
+    started_ = true;
+    if (stream_ != nullptr) {
+      if (pa_operation* o = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(o);
+    }
+    pa_threaded_mainloop_unlock(mainloop_);
+  }
+
+ private:
+  pa_mainloop_api* Api() { return pa_threaded_mainloop_get_api(mainloop_); }
+
+  int ContextError() const {
+    const int error = context_ != nullptr ? pa_context_errno(context_) : PA_ERR_UNKNOWN;
+    return error != 0 ? error : PA_ERR_UNKNOWN;
+  }
+
+  // The first connection: each step is waited for, and a failure is reported with its step.
+  CaptureOpenResult ConnectAndWait() {
+    if (!ConnectContext()) return {CaptureOpenStep::kOpenDevice, ContextError()};
+    pa_context_state_t contextState;
+    while (PA_CONTEXT_IS_GOOD(contextState = pa_context_get_state(context_)) &&
+           contextState != PA_CONTEXT_READY) {
+      pa_threaded_mainloop_wait(mainloop_);
+    }
+    if (contextState != PA_CONTEXT_READY) return {CaptureOpenStep::kOpenDevice, ContextError()};
+
+    if (!CreateStream()) return {CaptureOpenStep::kPrepareBuffers, ContextError()};
+    if (!ConnectStream()) return {CaptureOpenStep::kQueueBuffers, ContextError()};
+    pa_stream_state_t streamState;
+    while (PA_STREAM_IS_GOOD(streamState = pa_stream_get_state(stream_)) &&
+           streamState != PA_STREAM_READY) {
+      pa_threaded_mainloop_wait(mainloop_);
+    }
+    if (streamState != PA_STREAM_READY) return {CaptureOpenStep::kQueueBuffers, ContextError()};
+    return {};
+  }
+
+  bool ConnectContext() {
+    context_ = pa_context_new(Api(), "Quelmora");
+    if (context_ == nullptr) return false;
+    pa_context_set_state_callback(context_, &Connection::OnContextState, this);
+    return pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0;
+  }
+
+  bool CreateStream() {
+    stream_ = pa_stream_new(context_, "Microfono", &spec_, nullptr);
+    if (stream_ == nullptr) return false;
+    pa_stream_set_state_callback(stream_, &Connection::OnStreamState, this);
+    pa_stream_set_read_callback(stream_, &Connection::OnStreamRead, this);
+    return true;
+  }
+
+  bool ConnectStream() {
+    // Until Start the stream stays corked, so nothing is captured before the ring is queued.
+    const auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_ADJUST_LATENCY | (started_ ? PA_STREAM_NOFLAGS : PA_STREAM_START_CORKED));
+    return pa_stream_connect_record(stream_, nullptr, &attr_, flags) >= 0;
+  }
+
+  void Disconnect() {
+    if (stream_ != nullptr) {
+      pa_stream_set_state_callback(stream_, nullptr, nullptr);
+      pa_stream_set_read_callback(stream_, nullptr, nullptr);
+      if (pa_stream_get_state(stream_) == PA_STREAM_READY) pa_stream_disconnect(stream_);
+      pa_stream_unref(stream_);
+      stream_ = nullptr;
+    }
+    if (context_ != nullptr) {
+      pa_context_set_state_callback(context_, nullptr, nullptr);
+      pa_context_disconnect(context_);
+      pa_context_unref(context_);
+      context_ = nullptr;
+    }
+  }
+
+  // The connection broke, or a reconnection failed: say so once per break and try again later.
+  // The dead objects are released by the retry, outside their own callbacks.
+  void Break() {
+    if (retry_ != nullptr) return;
+    if (!broken_) {
+      std::printf(kReadFailureMessage, ContextError());
+      std::fflush(stdout);
+      broken_ = true;
+    }
+    if (stream_ != nullptr) {
+      pa_stream_set_state_callback(stream_, nullptr, nullptr);
+      pa_stream_set_read_callback(stream_, nullptr, nullptr);
+    }
+    if (context_ != nullptr) pa_context_set_state_callback(context_, nullptr, nullptr);
+    timeval when{};
+    pa_timeval_add(pa_gettimeofday(&when), kReconnectDelay);
+    retry_ = Api()->time_new(Api(), &when, &Connection::OnRetry, this);
+  }
+
+  static void OnContextState(pa_context* context, void* userdata) {
+    auto* self = static_cast<Connection*>(userdata);
+    if (!self->opened_) {
+      pa_threaded_mainloop_signal(self->mainloop_, 0);
+      return;
+    }
+    switch (pa_context_get_state(context)) {
+      case PA_CONTEXT_READY:
+        if (!self->CreateStream() || !self->ConnectStream()) self->Break();
+        break;
+      case PA_CONTEXT_FAILED:
+      case PA_CONTEXT_TERMINATED:
+        self->Break();
+        break;
+      default:
+        break;
+    }
+  }
+
+  static void OnStreamState(pa_stream* stream, void* userdata) {
+    auto* self = static_cast<Connection*>(userdata);
+    if (!self->opened_) {
+      pa_threaded_mainloop_signal(self->mainloop_, 0);
+      return;
+    }
+    switch (pa_stream_get_state(stream)) {
+      case PA_STREAM_READY:
+        self->broken_ = false;
+        break;
+      case PA_STREAM_FAILED:
+      case PA_STREAM_TERMINATED:
+        self->Break();
+        break;
+      default:
+        break;
+    }
+  }
+
+  static void OnStreamRead(pa_stream* stream, size_t /*bytes*/, void* userdata) {
+    auto* self = static_cast<Connection*>(userdata);
+    const void* data = nullptr;
+    size_t bytes = 0;
+    while (pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
+      // A hole (no data) carries no samples: nothing is made up for it.
+      if (data != nullptr) {
+        self->queue_.Fill({static_cast<const int16_t*>(data), bytes / sizeof(int16_t)});
+      }
+      pa_stream_drop(stream);
+    }
+  }
+
+  static void OnRetry(pa_mainloop_api* api, pa_time_event* event, const timeval* /*when*/,
+                      void* userdata) {
+    auto* self = static_cast<Connection*>(userdata);
+    api->time_free(event);
+    self->retry_ = nullptr;
+    self->Disconnect();
+    if (!self->ConnectContext()) self->Break();
+  }
+
+  pa_threaded_mainloop* mainloop_;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  pa_time_event* retry_ = nullptr;
+  pa_sample_spec spec_{};
+  pa_buffer_attr attr_{};
+  CaptureBufferQueue queue_;
+  bool opened_ =
+      false;  // past the first connection: breaks are mended, not reported as open errors
+  bool started_ = false;
+  bool broken_ = false;  // a break was reported and the stream is not back yet
+};
+
+PulseCaptureDevice::PulseCaptureDevice() : connection_(std::make_unique<Connection>()) {}
+
+PulseCaptureDevice::~PulseCaptureDevice() = default;
+
+CaptureOpenResult PulseCaptureDevice::Open(const CaptureFormat& format, int32_t samplesPerBuffer) {
+  return connection_->Open(format, samplesPerBuffer);
+}
+
+int PulseCaptureDevice::Queue(CaptureBuffer& buffer) {
+  return connection_->Queue(buffer);
+}
+
+void PulseCaptureDevice::Start() {
+  connection_->Start();
+}
+
+}  // namespace quelmora

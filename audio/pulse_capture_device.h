@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+
+#include "audio/capture_device.h"
+
+namespace quelmora {
+
+// The default PulseAudio source (PipeWire's pulse server alike), recorded on libpulse's own
+// thread straight into the queued buffers. When the connection breaks it says so once and
+// reconnects every 500 ms; the reader just waits meanwhile.
+class PulseCaptureDevice final : public CaptureDevice {
+ public:
+  PulseCaptureDevice();
+  ~PulseCaptureDevice() override;
+  PulseCaptureDevice(const PulseCaptureDevice&) = delete;
+  PulseCaptureDevice& operator=(const PulseCaptureDevice&) = delete;
+
+  // Connecting to the server, creating the record stream and connecting it are the three steps.
+  CaptureOpenResult Open(const CaptureFormat& format, int32_t samplesPerBuffer) override;
+  int Queue(CaptureBuffer& buffer) override;
+  void Start() override;
+
+ private:
+  class Connection;
+  std::unique_ptr<Connection> connection_;
+};
+
+}  // namespace quelmora

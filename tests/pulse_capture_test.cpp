@@ -1,0 +1,154 @@
+// Capture from the shared virtual microphone (PULSE_SERVER); without one, a server of its own.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/pulse_capture_device.h"
+#include "audio/wave_capture.h"
+#include "tests/virtual_mic.h"
+
+namespace quelmora {
+namespace {
+
+using testing_support::Shell;
+using testing_support::VirtualMic;
+
+constexpr int32_t kFrame = 160;
+constexpr int32_t kSampleRate = 16000;
+
+class SharedMicEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (std::getenv("PULSE_SERVER") != nullptr) return;
+    ownMic_ = std::make_unique<VirtualMic>();
+    ownMic_->Start();
+    setenv("PULSE_SERVER", ownMic_->Address().c_str(), 1);
+  }
+  void TearDown() override { ownMic_.reset(); }
+
+ private:
+  std::unique_ptr<VirtualMic> ownMic_;
+};
+
+[[maybe_unused]] ::testing::Environment* const sharedMic =
+    ::testing::AddGlobalTestEnvironment(new SharedMicEnvironment);
+
+// A spoken vowel padded with silence, made the same on every run; returns its samples.
+std::vector<int16_t> MakeClip(const std::string& dir) {
+  const std::string speech = dir + "/speech.wav";
+  const std::string raw = dir + "/clip.raw";
+  const std::string wav = dir + "/clip.wav";
+  const std::string pcm = "-r 16000 -c 1 -b 16 -e signed-integer";
+  EXPECT_TRUE(Shell("espeak-ng -w '" + speech + "' '[[A:]]'"));
+  EXPECT_TRUE(Shell("sox -R -D '" + speech + "' " + pcm + " -t raw '" + raw + "' pad 0.5 0.3"));
+  EXPECT_TRUE(Shell("sox -R -D -t raw " + pcm + " '" + raw + "' '" + wav + "'"));
+  std::ifstream in(raw, std::ios::binary);
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+  std::vector<int16_t> samples(bytes.size() / 2);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                      (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+  }
+  return samples;
+}
+
+// The lag at which the snippet fits the capture best (normalised correlation).
+size_t BestLag(const std::vector<int16_t>& capture, const int16_t* snippet, size_t length) {
+  size_t best = 0;
+  double bestScore = -1;
+  for (size_t lag = 0; lag + length <= capture.size(); ++lag) {
+    double dot = 0;
+    double energy = 0;
+    for (size_t i = 0; i < length; ++i) {
+      dot += double(snippet[i]) * double(capture[lag + i]);
+      energy += double(capture[lag + i]) * double(capture[lag + i]);
+    }
+    const double score = energy > 0 ? dot / std::sqrt(energy) : 0;
+    if (score > bestScore) {
+      bestScore = score;
+      best = lag;
+    }
+  }
+  return best;
+}
+
+class PulseCaptureTest : public ::testing::Test {
+ protected:
+  void SetUp() override { OpenCapture(capture, device, kFrame, kSampleRate); }
+
+  void ReadFrame(std::vector<int16_t>& into) {
+    int16_t frame[kFrame];
+    ASSERT_EQ(ReadCapture(frame, capture, kFrame), 0);
+    into.insert(into.end(), frame, frame + kFrame);
+  }
+
+  WaveCapture capture;  // outlives the device that fills it
+  PulseCaptureDevice device;
+};
+
+TEST_F(PulseCaptureTest, ClipPlayedIntoTheMicrophoneComesBackBitExact) {
+  VirtualMic scratch;  // only its directory, for the clip
+  const std::vector<int16_t> clip = MakeClip(scratch.Dir());
+  ASSERT_GT(clip.size(), size_t{kSampleRate});
+
+  std::atomic<bool> played{false};
+  std::thread player([&] {
+    EXPECT_TRUE(Shell("paplay --device=vspk '" + scratch.Dir() + "/clip.wav'"));
+    played = true;
+  });
+  std::vector<int16_t> captured;
+  int framesAfter = 0;
+  while (framesAfter < 30 && captured.size() < size_t{10} * kSampleRate) {
+    ReadFrame(captured);
+    if (played) ++framesAfter;
+  }
+  player.join();
+
+  size_t first = 0;
+  while (first < clip.size() && clip[first] == 0)
+    ++first;
+  size_t last = clip.size();
+  while (last > first && clip[last - 1] == 0)
+    --last;
+  constexpr size_t kSnippet = 1600;
+  ASSERT_GT(last - first, kSnippet);
+  const size_t lag = BestLag(captured, clip.data() + first, kSnippet);
+  ASSERT_LE(lag + (last - first), captured.size()) << "the clip runs past the capture";
+  size_t mismatches = 0;
+  for (size_t i = 0; i < last - first; ++i)
+    mismatches += captured[lag + i] != clip[first + i];
+  EXPECT_EQ(mismatches, 0u) << "of " << last - first << " samples";
+  // Around the clip the microphone heard digital silence: nothing was doubled or invented.
+  for (size_t i = lag + (last - first); i < captured.size(); ++i)
+    ASSERT_EQ(captured[i], 0) << i;
+}
+
+TEST_F(PulseCaptureTest, FramesArriveAtTheRateOfRealTime) {
+  std::vector<int16_t> captured;
+  ReadFrame(captured);
+  const auto start = std::chrono::steady_clock::now();
+  int frames = 0;
+  std::chrono::duration<double> elapsed{};
+  while (elapsed.count() < 3.0) {
+    captured.clear();
+    ReadFrame(captured);
+    ++frames;
+    elapsed = std::chrono::steady_clock::now() - start;
+  }
+  const double expected = elapsed.count() * kSampleRate / kFrame;
+  EXPECT_GE(frames, 0.75 * expected);
+  EXPECT_LE(frames, 1.25 * expected);
+}
+
+}  // namespace
+}  // namespace quelmora
