@@ -1,0 +1,46 @@
+#include "app/about_dialog.h"
+
+#include <QPushButton>
+
+#include "panel/dialog_units.h"
+#include "panel/qt_dialog_builder.h"
+#include "panel/qt_panel_icon.h"
+#include "resources/about_template.h"
+#include "resources/resource_ids.h"
+
+namespace quelmora {
+
+AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
+  const DialogTemplate& dialog = AboutDialogTemplate();
+  setObjectName(QString::number(dialog.id));
+  setWindowTitle(
+      QString::fromUtf8(dialog.caption.data(), static_cast<qsizetype>(dialog.caption.size())));
+  setWindowFlags(WindowFlagsFor(dialog));
+  setFont(DialogFont(dialog));
+  setModal(true);
+  const DialogBaseUnits units = BaseUnitsOf(font());
+  for (const BuiltControl& control : BuildDialogControls(*this, dialog, units)) {
+    if (control.id == kIdOk) {
+      connect(qobject_cast<QPushButton*>(control.widget), &QPushButton::clicked, this,
+              &QDialog::accept);
+    }
+  }
+  const PixelRect size = MapDialogRect(dialog.rect, units);
+  setFixedSize(size.width, size.height);
+}
+
+void AboutDialog::Run(QWidget& owner) {
+  AboutDialog box(&owner);
+  box.exec();
+}
+
+void AboutDialog::showEvent(QShowEvent* event) {
+  // At 0,0 in its template: centred over its owner.
+  if (QWidget* owner = parentWidget()) {
+    const QRect area = owner->geometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+  }
+  QDialog::showEvent(event);
+}
+
+}  // namespace quelmora

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDialog>
+
+namespace quelmora {
+
+// The About box, laid out from template 133: the credits, the distribution notice and
+// "Aceptar". It binds nothing; "Aceptar", Escape and the close box just close it.
+class AboutDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit AboutDialog(QWidget* owner);
+
+  // Runs the box modally, centred over `owner`; the result is of no interest.
+  static void Run(QWidget& owner);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+};
+
+}  // namespace quelmora

@@ -1,0 +1,12 @@
+#include "app/panel_app.h"
+
+namespace {
+
+quelmora::PanelApp theApp;
+
+}  // namespace
+
+int main() {
+  theApp.InitInstance();
+  return 0;
+}

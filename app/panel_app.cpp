@@ -1,0 +1,48 @@
+#include "app/panel_app.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <type_traits>
+
+#include "app/about_dialog.h"
+#include "app/detection_worker.h"
+#include "audio/fatal_exit.h"
+#include "panel/control_panel_dialog.h"
+#include "panel/qt_panel_view.h"
+
+namespace quelmora {
+namespace {
+
+// The worker may read it until the very end of the process: never destroyed.
+static_assert(std::is_trivially_destructible_v<DetectionContext>);
+DetectionContext sharedContext;
+
+}  // namespace
+
+void EndProcessAfterFatalAudioError(int exitCode) {
+  std::fflush(stdout);
+  _exit(exitCode & 0xFF);
+}
+
+bool PanelApp::InitInstance() {
+  SetFatalExitHook(&EndProcessAfterFatalAudioError);
+
+  // Qt wants arguments; the program's own are never looked at.
+  int argc = 1;
+  char programName[] = "quelmora";
+  char* argv[] = {programName, nullptr};
+  QApplication application(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  {
+    QtPanelView view(&AboutDialog::Run);
+    ControlPanelDialog panel(view, sharedContext, &StartDetectionWorker);
+    view.ConnectTo(panel);
+    panel.DoModal();
+  }
+  return false;
+}
+
+}  // namespace quelmora

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace quelmora {
+
+// The program: a Qt application running the control panel modally; it ends with the panel.
+// It reads no command line, no environment setting and no settings file.
+class PanelApp {
+ public:
+  // Runs the panel until it ends. The result is false: nothing follows but the process's exit.
+  bool InitInstance();
+};
+
+// Ends the whole process at once after the capture ring's fatal message: standard output
+// flushed, exit code the low 8 bits of `exitCode`. Safe from the worker thread while the
+// GUI thread runs.
+void EndProcessAfterFatalAudioError(int exitCode);
+
+}  // namespace quelmora

@@ -1,0 +1,176 @@
+#include "panel/qt_dialog_builder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+
+namespace quelmora {
+namespace {
+
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+Qt::FocusPolicy FocusPolicyFor(const ControlTemplate& control) {
+  return (control.styles & kTabStop) != 0 ? Qt::StrongFocus : Qt::ClickFocus;
+}
+
+// A sorted list inserts each item before the first one that sorts after it.
+void AddListItems(QComboBox& list, const ControlTemplate& control, const DialogTemplate& dialog) {
+  for (const ListInitialData& data : dialog.listData) {
+    if (data.controlId != control.id) continue;
+    for (std::string_view item : data.items) {
+      int at = list.count();
+      if ((control.styles & kSorted) != 0) {
+        for (int i = 0; i < list.count(); ++i) {
+          if (QString::compare(Text(item), list.itemText(i), Qt::CaseInsensitive) < 0) {
+            at = i;
+            break;
+          }
+        }
+      }
+      list.insertItem(at, Text(item));
+    }
+  }
+  list.setCurrentIndex(-1);
+}
+
+QWidget* CreateControl(QWidget& client, const ControlTemplate& control,
+                       const DialogTemplate& dialog) {
+  const Qt::Orientation orientation =
+      (control.styles & kVertical) != 0 ? Qt::Vertical : Qt::Horizontal;
+  switch (control.kind) {
+    case ControlKind::kPushButton: {
+      auto* button = new QPushButton(Text(control.text), &client);
+      button->setDefault((control.styles & kDefaultPushButton) != 0);
+      button->setFocusPolicy(FocusPolicyFor(control));
+      return button;
+    }
+    case ControlKind::kTrackbar: {
+      auto* slider = new TemplateSlider(orientation, &client);
+      if (orientation == Qt::Vertical) {
+        // A vertical trackbar has its minimum at the top end.
+        slider->setInvertedAppearance(true);
+        slider->setInvertedControls(true);
+      }
+      if ((control.styles & kTicksBothSides) != 0) slider->setTickPosition(QSlider::TicksBothSides);
+      slider->setFocusPolicy(FocusPolicyFor(control));
+      return slider;
+    }
+    case ControlKind::kProgressBar: {
+      auto* bar = new QProgressBar(&client);
+      bar->setOrientation(orientation);
+      bar->setTextVisible(false);
+      bar->setRange(0, 100);
+      bar->setValue(0);
+      bar->setFocusPolicy(Qt::NoFocus);
+      return bar;
+    }
+    case ControlKind::kGroupBox: {
+      auto* group = new QGroupBox(Text(control.text), &client);
+      group->setFocusPolicy(Qt::NoFocus);
+      group->setAttribute(Qt::WA_TransparentForMouseEvents);
+      return group;
+    }
+    case ControlKind::kStaticText: {
+      auto* label = new TemplateLabel(Text(control.text), &client);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      label->setWordWrap(true);
+      label->setFocusPolicy(Qt::NoFocus);
+      label->setAttribute(Qt::WA_TransparentForMouseEvents);
+      return label;
+    }
+    case ControlKind::kAutoCheckBox: {
+      auto* box = new QCheckBox(Text(control.text), &client);
+      box->setFocusPolicy(FocusPolicyFor(control));
+      return box;
+    }
+    case ControlKind::kComboBox: {
+      auto* list = new QComboBox(&client);
+      list->setEditable(false);
+      AddListItems(*list, control, dialog);
+      list->setFocusPolicy(FocusPolicyFor(control));
+      return list;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void TemplateSlider::mouseReleaseEvent(QMouseEvent* event) {
+  QSlider::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton) emit MouseReleased();
+}
+
+void TemplateLabel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setPen(
+      palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+  painter.drawText(contentsRect(),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs, text());
+}
+
+QFont DialogFont(const DialogTemplate& dialog) {
+  QFont font(Text(dialog.fontName), dialog.fontPointSize);
+  if (QFontInfo(font).family().compare(font.family(), Qt::CaseInsensitive) != 0) {
+    font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(dialog.fontPointSize);
+  }
+  return font;
+}
+
+DialogBaseUnits BaseUnitsOf(const QFont& font) {
+  const QFontMetrics metrics(font);
+  const int alphabet = metrics.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  return {AverageCharWidth(alphabet), metrics.height()};
+}
+
+Qt::WindowFlags WindowFlagsFor(const DialogTemplate& dialog) {
+  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+  if ((dialog.styles & kCaption) != 0) flags |= Qt::WindowTitleHint;
+  if ((dialog.styles & kSystemMenu) != 0)
+    flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if ((dialog.styles & kMinimizeBox) != 0) flags |= Qt::WindowMinimizeButtonHint;
+  if ((dialog.styles & kMaximizeBox) != 0) flags |= Qt::WindowMaximizeButtonHint;
+  return flags;
+}
+
+std::vector<BuiltControl> BuildDialogControls(QWidget& client, const DialogTemplate& dialog,
+                                              const DialogBaseUnits& units) {
+  std::vector<BuiltControl> built;
+  QWidget* previousTabStop = nullptr;
+  for (const ControlTemplate& control : dialog.controls) {
+    QWidget* widget = CreateControl(client, control, dialog);
+    widget->setObjectName(QString::number(control.id));
+    PixelRect rect = MapDialogRect(control.rect, units);
+    // A drop-down list's template height includes the dropped list; closed it is one line.
+    if (control.kind == ControlKind::kComboBox) rect.height = widget->sizeHint().height();
+    widget->setGeometry(rect.x, rect.y, rect.width, rect.height);
+    if ((control.styles & kTabStop) != 0) {
+      if (previousTabStop != nullptr) QWidget::setTabOrder(previousTabStop, widget);
+      previousTabStop = widget;
+    }
+    built.push_back({control.id, widget});
+  }
+  // Frames and labels stay behind the controls they surround, and let the mouse through.
+  for (const BuiltControl& control : built) {
+    if (qobject_cast<QGroupBox*>(control.widget) != nullptr ||
+        qobject_cast<QLabel*>(control.widget) != nullptr) {
+      control.widget->lower();
+    }
+  }
+  return built;
+}
+
+}  // namespace quelmora

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QFont>
+#include <QLabel>
+#include <QSlider>
+#include <QWidget>
+#include <vector>
+
+#include "panel/dialog_units.h"
+#include "resources/dialog_template.h"
+
+namespace quelmora {
+
+// A trackbar that tells when it lets go of the mouse after a left press on it, whether the
+// press dragged the thumb or clicked in the groove.
+class TemplateSlider : public QSlider {
+  Q_OBJECT
+
+ public:
+  using QSlider::QSlider;
+
+ signals:
+  void MouseReleased();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// Left-aligned static text that wraps words and expands tabs, as a dialog's static control does.
+class TemplateLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+struct BuiltControl {
+  int id;
+  QWidget* widget;
+};
+
+// The template's font: 8-point "MS Sans Serif" where it exists, else the desktop's sans serif.
+QFont DialogFont(const DialogTemplate& dialog);
+
+// The base units of `font`, as a dialog manager measures them.
+DialogBaseUnits BaseUnitsOf(const QFont& font);
+
+// Qt window flags for the template's styles: title, system menu and minimise box as given,
+// never a maximise box unless asked for.
+Qt::WindowFlags WindowFlagsFor(const DialogTemplate& dialog);
+
+// Creates the template's controls on `client`, in template order, each named by its id and
+// placed by converting dialog units with `units`; the list gets its initial items. Only
+// tab-stop controls take the focus with Tab.
+std::vector<BuiltControl> BuildDialogControls(QWidget& client, const DialogTemplate& dialog,
+                                              const DialogBaseUnits& units);
+
+}  // namespace quelmora

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QIcon>
+
+namespace quelmora {
+
+// Icon 128 with its 32 x 32 and 16 x 16 pictures.
+QIcon PanelIcon();
+
+}  // namespace quelmora

@@ -1,0 +1,281 @@
+#include "panel/qt_panel_view.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <algorithm>
+
+#include "panel/control_panel_dialog.h"
+#include "panel/qt_panel_icon.h"
+#include "resources/panel_template.h"
+#include "resources/resource_ids.h"
+
+namespace quelmora {
+namespace {
+
+// 40 Hz: the meters move smoothly without keeping the UI thread busy.
+constexpr int kMeterRefreshMs = 25;
+
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Qt reports the icon's clicks by meaning; these are the mouse messages they stand for.
+bool TrayMouseEventOf(QSystemTrayIcon::ActivationReason reason, TrayMouseEvent& event) {
+  switch (reason) {
+    case QSystemTrayIcon::Trigger:
+      event = TrayMouseEvent::kLeftButtonDown;
+      return true;
+    case QSystemTrayIcon::Context:
+      event = TrayMouseEvent::kRightButtonUp;
+      return true;
+    case QSystemTrayIcon::DoubleClick:
+      event = TrayMouseEvent::kLeftButtonDoubleClick;
+      return true;
+    case QSystemTrayIcon::MiddleClick:
+      event = TrayMouseEvent::kMiddleButtonDown;
+      return true;
+    case QSystemTrayIcon::Unknown:
+      break;
+  }
+  return false;
+}
+
+// A trackbar moves by a fifth of its range per page.
+void SetTrackbarSteps(QSlider& slider) {
+  slider.setSingleStep(1);
+  slider.setPageStep(std::max(1, (slider.maximum() - slider.minimum()) / 5));
+  slider.setTickInterval(std::max(1, slider.maximum() - slider.minimum()));
+}
+
+}  // namespace
+
+QtPanelView::QtPanelView(AboutBoxRunner runAboutBox) : runAboutBox_(std::move(runAboutBox)) {
+  const DialogTemplate& dialog = PanelDialogTemplate();
+  setObjectName(QString::number(dialog.id));
+  setWindowTitle(Text(dialog.caption));
+  setWindowFlags(WindowFlagsFor(dialog));
+  setFont(DialogFont(dialog));
+  baseUnits_ = BaseUnitsOf(font());
+
+  menuBar_ = new QMenuBar(this);
+  menuBar_->setNativeMenuBar(false);
+  for (const MenuCommand& command : PanelMenuTemplate().commands) {
+    aboutCommand_ = menuBar_->addAction(Text(command.text));
+    aboutCommand_->setObjectName(QString::number(command.command));
+  }
+  const int menuHeight = menuBar_->sizeHint().height();
+
+  const PixelRect size = MapDialogRect(dialog.rect, baseUnits_);
+  menuBar_->setGeometry(0, 0, size.width, menuHeight);
+  client_ = new QWidget(this);
+  client_->setGeometry(0, menuHeight, size.width, size.height);
+  controls_ = BuildDialogControls(*client_, dialog, baseUnits_);
+  setFixedSize(size.width, menuHeight + size.height);
+
+  meterTimer_.setInterval(kMeterRefreshMs);
+  connect(&meterTimer_, &QTimer::timeout, this, &QtPanelView::RefreshMeters);
+}
+
+QtPanelView::~QtPanelView() = default;
+
+void QtPanelView::ConnectTo(ControlPanelDialog& panel) {
+  panel_ = &panel;
+  for (const BuiltControl& control : controls_) {
+    const int id = control.id;
+    auto notify = [this, id](Notification n) { return [this, id, n] { panel_->OnNotify(id, n); }; };
+    if (auto* slider = qobject_cast<TemplateSlider*>(control.widget)) {
+      connect(slider, &TemplateSlider::MouseReleased, this, notify(Notification::kReleasedCapture));
+      connect(slider, &QAbstractSlider::actionTriggered, this, notify(Notification::kScrolled));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control.widget)) {
+      connect(button, &QAbstractButton::clicked, this, notify(Notification::kClicked));
+    } else if (auto* list = qobject_cast<QComboBox*>(control.widget)) {
+      connect(list, &QComboBox::activated, this, notify(Notification::kSelectionChanged));
+    }
+  }
+  connect(aboutCommand_, &QAction::triggered, this,
+          [this] { panel_->OnNotify(kIdAboutCommand, Notification::kMenuCommand); });
+}
+
+QWidget* QtPanelView::Control(int id) const {
+  for (const BuiltControl& control : controls_) {
+    if (control.id == id) return control.widget;
+  }
+  return nullptr;
+}
+
+QSlider* QtPanelView::Slider(int id) const {
+  return qobject_cast<QSlider*>(Control(id));
+}
+
+void QtPanelView::SetSliderRangeMin(int id, int minimum) {
+  QSlider* slider = Slider(id);
+  slider->setMinimum(minimum);
+  SetTrackbarSteps(*slider);
+}
+
+void QtPanelView::SetSliderRangeMax(int id, int maximum) {
+  QSlider* slider = Slider(id);
+  slider->setMaximum(maximum);
+  SetTrackbarSteps(*slider);
+}
+
+int QtPanelView::SliderPosition(int id) const {
+  return Slider(id)->value();
+}
+
+void QtPanelView::SetSliderPosition(int id, int position) {
+  Slider(id)->setValue(position);
+}
+
+bool QtPanelView::IsChecked(int id) const {
+  return qobject_cast<QAbstractButton*>(Control(id))->isChecked();
+}
+
+void QtPanelView::SetChecked(int id, bool checked) {
+  qobject_cast<QAbstractButton*>(Control(id))->setChecked(checked);
+}
+
+int QtPanelView::ListSelection(int id) const {
+  return qobject_cast<QComboBox*>(Control(id))->currentIndex();
+}
+
+void QtPanelView::SetListSelection(int id, int index) {
+  qobject_cast<QComboBox*>(Control(id))->setCurrentIndex(index);
+}
+
+void QtPanelView::AttachMeter(int id, const MeterModel& meter) {
+  meters_.push_back({qobject_cast<QProgressBar*>(Control(id)), &meter});
+}
+
+void QtPanelView::RefreshMeters() {
+  for (const AttachedMeter& attached : meters_) {
+    const int minimum = attached.meter->Minimum();
+    const int maximum = attached.meter->Maximum();
+    if (attached.bar->minimum() != minimum || attached.bar->maximum() != maximum) {
+      attached.bar->setRange(minimum, maximum);
+    }
+    attached.bar->setValue(std::clamp(attached.meter->Position(), minimum, maximum));
+  }
+}
+
+void QtPanelView::EnableControl(int id, bool enabled) {
+  Control(id)->setEnabled(enabled);
+}
+
+void QtPanelView::FocusControl(int id) {
+  Control(id)->setFocus(Qt::OtherFocusReason);
+}
+
+void QtPanelView::SetWindowIcons() {
+  setWindowIcon(PanelIcon());
+}
+
+void QtPanelView::ShowNormalAndActivate() {
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+void QtPanelView::Hide() {
+  hide();
+}
+
+void QtPanelView::Minimize() {
+  showMinimized();
+}
+
+bool QtPanelView::HasNotificationArea() const {
+  return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void QtPanelView::AddTrayIcon(int iconId, std::string_view tip) {
+  delete trayIcon_;
+  trayIcon_ = new QSystemTrayIcon(PanelIcon(), this);
+  trayIcon_->setObjectName(QString::number(iconId));
+  trayIcon_->setToolTip(Text(tip));
+  connect(trayIcon_, &QSystemTrayIcon::activated, this,
+          [this, iconId](QSystemTrayIcon::ActivationReason reason) {
+            TrayMouseEvent event{};
+            if (!TrayMouseEventOf(reason, event)) return;
+            trayNotifyPosition_ = QCursor::pos();
+            panel_->OnTrayNotify(iconId, event);
+          });
+  trayIcon_->show();
+}
+
+void QtPanelView::RemoveTrayIcon(int iconId) {
+  if (trayIcon_ == nullptr || trayIcon_->objectName() != QString::number(iconId)) return;
+  trayIcon_->hide();
+  // Deleted later: the removal may come from the icon's own signal.
+  trayIcon_->deleteLater();
+  trayIcon_ = nullptr;
+}
+
+int QtPanelView::TrackPopupMenu(std::span<const MenuItem> items) {
+  QMenu menu;
+  menu.setObjectName(QStringLiteral("trayMenu"));
+  for (const MenuItem& item : items) {
+    menu.addAction(Text(item.text))->setData(item.command);
+  }
+  const QAction* chosen = menu.exec(trayNotifyPosition_);
+  return chosen != nullptr ? chosen->data().toInt() : 0;
+}
+
+void QtPanelView::CenterOnScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+}
+
+int QtPanelView::RunModalLoop() {
+  // A loop of its own: QDialog::exec would end when the panel hides to the tray.
+  QEventLoop loop;
+  modalLoop_ = &loop;
+  modalResult_ = 0;
+  CenterOnScreen();
+  show();
+  loop.exec(QEventLoop::DialogExec);
+  modalLoop_ = nullptr;
+  return modalResult_;
+}
+
+void QtPanelView::EndDialog(int result) {
+  modalResult_ = result;
+  setResult(result);
+  hide();
+  if (modalLoop_ != nullptr) modalLoop_->exit(result);
+}
+
+void QtPanelView::RunAboutBox() {
+  if (runAboutBox_) runAboutBox_(*this);
+}
+
+void QtPanelView::reject() {
+  if (panel_ != nullptr) {
+    panel_->OnNotify(kIdCancel, Notification::kClicked);
+  } else {
+    QDialog::reject();
+  }
+}
+
+void QtPanelView::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  RefreshMeters();
+  meterTimer_.start();
+}
+
+void QtPanelView::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  meterTimer_.stop();
+}
+
+}  // namespace quelmora
