@@ -1,0 +1,113 @@
+#include "detect/detection_loop.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "denoise/suppressor.h"
+#include "detect/frame_level.h"
+
+namespace quelmora {
+namespace {
+
+constexpr int kFftSize = 512;
+constexpr float kHistoryMeanFactor = 0.0025f;  // 1/400
+constexpr float kDcBlockerPole = 0.995f;
+
+}  // namespace
+
+DetectionLoop::DetectionLoop(DetectionContext& context, FrameSource& source, ActionOutput& output,
+                             UtteranceObserver* observer)
+    : context_(context),
+      source_(source),
+      output_(output),
+      observer_(observer),
+      params_(std::make_unique<SuppressorParams>()),
+      state_(std::make_unique<SuppressorState>()),
+      suppressorInput_(std::make_unique<int16_t[]>(kFftSize)),
+      cleanedFrame_(std::make_unique<int16_t[]>(kFrameLength)) {
+  MakeHammingWindow(kAnalysisLength, hammingWindow_.data());
+}
+
+DetectionLoop::~DetectionLoop() = default;
+
+bool DetectionLoop::Start() {
+  if (!source_.ReadFrame(frame_.data())) return false;
+  InitSuppressorParams(*params_);
+  params_->fftSize = kFftSize;
+  params_->windowLength = kAnalysisLength;
+  params_->hopSize = kFrameLength;
+  InitSuppressorState(*params_, *state_);
+  state_->frameNumber = 0;
+  std::copy(frame_.begin(), frame_.end(), levelHistory_.begin() + kFrameLength);
+  return true;
+}
+
+bool DetectionLoop::Step(FrameReport* report) {
+  // 1-3. Read; shift the level history; hand the window to the suppressor.
+  if (!source_.ReadFrame(frame_.data())) return false;
+  std::copy(levelHistory_.begin() + kFrameLength, levelHistory_.end(), levelHistory_.begin());
+  std::copy(frame_.begin(), frame_.end(), levelHistory_.begin() + kHistoryKept);
+  std::copy(levelHistory_.begin(), levelHistory_.end(), suppressorInput_.get());
+
+  // 4-5. Noise flag read every frame; then the frame count, before the suppressor runs.
+  state_->removeNoise = context_.settings.noiseRemoval != 0 ? 1 : 0;
+  AdvanceFrameNumber(*state_);
+  SuppressFrame(*state_, *params_, suppressorInput_.get(), cleanedFrame_.get());
+
+  // 6. Mean removal on the history; the changed values stay there.
+  int64_t historySum = 0;
+  for (int16_t v : levelHistory_)
+    historySum += v;
+  const int32_t historyMean = TruncatedMean(historySum, kHistoryMeanFactor);
+  for (int16_t& v : levelHistory_)
+    v = Wrap16(int32_t{v} - historyMean);
+
+  // 7-8. Level and meters.
+  FrameReport local{};
+  FrameReport& out = report != nullptr ? *report : local;
+  level_ = NextLevel(level_, cleanedFrame_.get());
+  out.level = level_;
+  out.meter = context_.levelMeter.SetPosition(static_cast<int32_t>(level_));
+  UpdateDurationBar(out);
+
+  // 9. Nothing more while detection is stopped.
+  out.running = context_.settings.running != 0;
+  out.voiced = false;
+  if (!out.running) return true;
+
+  // 10-13. DC blocker, voicing, tracker.
+  out.voiced = ClassifyFrame();
+  TrackFrame(tracker_, context_.settings, level_, out.voiced, output_, observer_);
+  return true;
+}
+
+void DetectionLoop::UpdateDurationBar(FrameReport& report) {
+  report.above = IsAboveThreshold(level_, context_.settings);
+  MeterModel& bar = context_.durationBar;
+  report.bar = report.above ? bar.SetPosition(bar.Position() + 1) : bar.SetPosition(0);
+}
+
+bool DetectionLoop::ClassifyFrame() {
+  float* newest = voicingHistory_.data() + kHistoryKept;
+  std::memmove(voicingHistory_.data(), voicingHistory_.data() + kFrameLength,
+               sizeof(float) * kHistoryKept);
+  for (int i = 0; i < kFrameLength; ++i) {
+    const float x = frame_[i];
+    const float y = static_cast<float>(double(x) - double(dcPrevInput_) +
+                                       double(kDcBlockerPole) * double(dcPrevOutput_));
+    dcPrevOutput_ = y;
+    dcPrevInput_ = x;
+    newest[i] = y;
+  }
+  return ClassifyVoicing(voicingHistory_.data(), hammingWindow_.data(), voicingWorkspace_);
+}
+
+void DetectionLoop::Run() {
+  if (!Start()) return;
+  while (Step()) {
+  }
+}
+
+}  // namespace quelmora

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "detect/action_output.h"
+#include "detect/detection_context.h"
+#include "detect/frame_source.h"
+#include "detect/utterance_tracker.h"
+#include "detect/voicing_classifier.h"
+
+namespace quelmora {
+
+inline constexpr int kAnalysisLength = 400;  // both analysis windows
+inline constexpr int kHistoryKept = kAnalysisLength - kFrameLength;
+
+struct SuppressorParams;
+struct SuppressorState;
+
+// What one loop frame left behind, for reports and tests.
+struct FrameReport {
+  float level;    // the stored level
+  int32_t meter;  // the level meter's held position
+  int32_t bar;    // the duration bar's held position
+  bool above;     // the duration bar's test of the threshold
+  bool running;   // whether the frame was classified and tracked
+  bool voiced;    // the verdict; false when not running
+};
+
+// The worker's per-frame procedure: suppressor, level, meters and, while running, the DC
+// blocker, the voicing test and the utterance tracker. Everything is allocated on
+// construction; nothing per frame.
+class DetectionLoop {
+ public:
+  DetectionLoop(DetectionContext& context, FrameSource& source, ActionOutput& output,
+                UtteranceObserver* observer = nullptr);
+  ~DetectionLoop();
+  DetectionLoop(const DetectionLoop&) = delete;
+  DetectionLoop& operator=(const DetectionLoop&) = delete;
+
+  // Reads the start-up frame and sets up the suppressor. False when the source has no frame.
+  bool Start();
+  // One frame; false, with nothing changed, when the source has ended.
+  bool Step(FrameReport* report = nullptr);
+  // Start, then frames until the source ends (a live source never does).
+  void Run();
+
+  // Read-only views for tests and tools.
+  const std::array<int16_t, kAnalysisLength>& LevelHistory() const { return levelHistory_; }
+  const std::array<float, kAnalysisLength>& VoicingHistory() const { return voicingHistory_; }
+  const int16_t* SuppressorInput() const { return suppressorInput_.get(); }
+  const UtteranceTracker& Tracker() const { return tracker_; }
+  float Level() const { return level_; }
+
+ private:
+  void UpdateDurationBar(FrameReport& report);
+  bool ClassifyFrame();
+
+  DetectionContext& context_;
+  FrameSource& source_;
+  ActionOutput& output_;
+  UtteranceObserver* observer_;
+
+  std::array<float, kAnalysisLength> hammingWindow_{};
+  std::array<int16_t, kFrameLength> frame_{};
+  std::array<int16_t, kAnalysisLength> levelHistory_{};
+  std::unique_ptr<SuppressorParams> params_;
+  std::unique_ptr<SuppressorState> state_;
+  std::unique_ptr<int16_t[]> suppressorInput_;
+  std::unique_ptr<int16_t[]> cleanedFrame_;
+  float level_ = 0.0f;
+  float dcPrevInput_ = 0.0f;
+  float dcPrevOutput_ = 0.0f;
+  std::array<float, kAnalysisLength> voicingHistory_{};
+  VoicingWorkspace voicingWorkspace_;
+  UtteranceTracker tracker_;
+};
+
+}  // namespace quelmora

@@ -1,0 +1,34 @@
+#include "detect/frame_level.h"
+
+#include <cmath>
+
+#include "detect/frame_source.h"
+
+namespace quelmora {
+namespace {
+
+constexpr float kFrameMeanFactor = 0.00625f;  // 1/160
+constexpr float kLevelDecay = 0.9f;
+
+}  // namespace
+
+int32_t TruncatedMean(int64_t sum, float factor) {
+  const float product = static_cast<float>(double(sum) * double(factor));
+  return static_cast<int32_t>(product);
+}
+
+float NextLevel(float previous, int16_t* cleanedFrame) {
+  int64_t sum = 0;
+  for (int i = 0; i < kFrameLength; ++i)
+    sum += cleanedFrame[i];
+  const int32_t mean = TruncatedMean(sum, kFrameMeanFactor);
+  int64_t energy = 0;
+  for (int i = 0; i < kFrameLength; ++i) {
+    cleanedFrame[i] = Wrap16(int32_t{cleanedFrame[i]} - mean);
+    energy += int64_t{cleanedFrame[i]} * cleanedFrame[i];
+  }
+  return static_cast<float>(std::log10(double(energy) * double(kFrameMeanFactor) + 1.0) +
+                            double(kLevelDecay) * double(previous));
+}
+
+}  // namespace quelmora

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+namespace quelmora {
+
+inline constexpr int kFrameLength = 160;  // 10 ms at 16000 samples per second
+inline constexpr int kSampleRate = 16000;
+
+// Where the detection loop's frames come from: the capture ring in the program, a recording
+// in the replay tool and the tests.
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  // Fills kFrameLength samples, oldest first. False when the input has ended (a recording);
+  // a live source blocks until the frame is there and never ends.
+  virtual bool ReadFrame(int16_t* frame) = 0;
+};
+
+}  // namespace quelmora
