@@ -14,9 +14,9 @@ TEST(FrameLevelTest, ConstantFramesCarryNoEnergyAndTheLevelDecays) {
   // A frame whose samples are all equal loses them all to the mean removal, so only the
   // decay remains: from 30, 15.94 after six such frames and 14.35 after seven.
   float level = 30.0f;
-  for (int16_t value : {0, 0, 500, -32768, 7, 32767}) {
+  for (int value : {0, 0, 500, -32768, 7, 32767}) {
     std::array<int16_t, kFrameLength> frame;
-    frame.fill(value);
+    frame.fill(static_cast<int16_t>(value));
     level = NextLevel(level, frame.data());
   }
   EXPECT_NEAR(level, 15.94, 0.005);
