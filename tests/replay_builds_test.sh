@@ -18,6 +18,7 @@ sox -R -D "$clip" -r 44100 -c 2 -b 16 "$tmp/stereo44.wav"
 failed=0
 for input in "$clip" "$tmp/stereo44.wav"; do
   for options in "--jsonl --frames" "--jsonl --frames --noise-removal off" \
+                 "--jsonl --voiced off --threshold-position 12" \
                  "--frames --double-click on --action enter --limit-a 5 --limit-b 40"; do
     # shellcheck disable=SC2086
     "$binary" $options "$input" >"$tmp/mine" 2>"$tmp/mine.err"

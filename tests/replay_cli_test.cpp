@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct ReplayRun {
   int exitCode = -1;
   std::string out;
   std::string err;
@@ -50,7 +50,7 @@ class ReplayCliTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  Run Replay(const std::vector<std::string>& args) {
+  ReplayRun Replay(const std::vector<std::string>& args) {
     const std::string outPath = (dir_ / "stdout").string();
     const std::string errPath = (dir_ / "stderr").string();
     posix_spawn_file_actions_t actions;
@@ -65,7 +65,7 @@ class ReplayCliTest : public testing::Test {
     for (std::string& a : argv)
       pointers.push_back(a.data());
     pointers.push_back(nullptr);
-    Run run;
+    ReplayRun run;
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -93,7 +93,7 @@ class ReplayCliTest : public testing::Test {
     return path;
   }
 
-  static void ExpectRefused(const Run& run) {
+  static void ExpectRefused(const ReplayRun& run) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("quelmora-replay: ", 0), 0u) << run.err;
@@ -101,7 +101,10 @@ class ReplayCliTest : public testing::Test {
   }
 
   fs::path dir_;
+  void CheckJsonLines(const std::string& clip);
+
   const std::string clip_ = QUELMORA_REPLAY_CLIP;
+  const std::string speechClip_ = QUELMORA_REPLAY_SPEECH_CLIP;  // with noise; all three fates
 };
 
 TEST_F(ReplayCliTest, BadCommandLinesExitTwoWithNothingOnStandardOutput) {
@@ -134,7 +137,7 @@ TEST_F(ReplayCliTest, ValuesAtTheEdgesOfTheirRangesAreTaken) {
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
-    const Run run = Replay(args);
+    const ReplayRun run = Replay(args);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find("Tramas: "), std::string::npos);
@@ -142,7 +145,7 @@ TEST_F(ReplayCliTest, ValuesAtTheEdgesOfTheirRangesAreTaken) {
 }
 
 TEST_F(ReplayCliTest, HelpGoesToStandardOutput) {
-  const Run run = Replay({"--help"});
+  const ReplayRun run = Replay({"--help"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out.rfind("Uso: quelmora-replay", 0), 0u);
   EXPECT_EQ(run.err, "");
@@ -169,19 +172,20 @@ TEST_F(ReplayCliTest, RecordingsShorterThanOneLoopFrameReportNoFrames) {
   for (auto [count, seconds] : cases) {
     SCOPED_TRACE(count);
     const std::string path = WriteSamples("short.wav", std::vector<int16_t>(count, 3000));
-    const Run run = Replay({"--jsonl", "--frames", path});
+    const ReplayRun run = Replay({"--jsonl", "--frames", path});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, std::string("{\"type\":\"summary\",\"frames\":0,\"utterances\":0,"
                                    "\"actions\":0,\"seconds\":") +
                            seconds + ",\"openAtEnd\":false}\n");
     EXPECT_NE(Replay({path}).out.find("Tramas: 0 ("), std::string::npos);
   }
-  const Run one = Replay({"--jsonl", WriteSamples("one.wav", std::vector<int16_t>(479, 0))});
+  const ReplayRun one = Replay({"--jsonl", WriteSamples("one.wav", std::vector<int16_t>(479, 0))});
   EXPECT_NE(one.out.find("\"frames\":1,"), std::string::npos) << one.out;
 }
 
-TEST_F(ReplayCliTest, JsonLinesFollowTheFramesOfASpokenClip) {
-  const Run run = Replay({"--jsonl", "--frames", clip_});
+// Checks every record of a --jsonl --frames run against the frame records before it.
+void ReplayCliTest::CheckJsonLines(const std::string& clip) {
+  const ReplayRun run = Replay({"--jsonl", "--frames", clip});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const std::regex frameRecord(
@@ -240,26 +244,34 @@ TEST_F(ReplayCliTest, JsonLinesFollowTheFramesOfASpokenClip) {
   EXPECT_EQ(std::stoll(s[2]), utterances);
   EXPECT_EQ(std::stoll(s[3]), fired);
   EXPECT_EQ(s[5], "false");
-  EXPECT_GE(fired, 1) << "the padded \"pa\" fires with the panel's defaults";
+  EXPECT_GE(fired, 1) << "both clips fire with the panel's defaults";
 
   // Without --frames: the same utterance and summary records, nothing else.
-  EXPECT_EQ(Replay({"--jsonl", clip_}).out, withoutFrames);
+  EXPECT_EQ(Replay({"--jsonl", clip}).out, withoutFrames);
+}
+
+TEST_F(ReplayCliTest, JsonLinesFollowTheFramesOfSpokenClips) {
+  for (const std::string& clip : {clip_, speechClip_}) {
+    SCOPED_TRACE(clip);
+    CheckJsonLines(clip);
+  }
 }
 
 TEST_F(ReplayCliTest, EnterIsReportedWhenChosen) {
-  const Run run = Replay({"--jsonl", "--action", "enter", clip_});
+  const ReplayRun run = Replay({"--jsonl", "--action", "enter", clip_});
   EXPECT_NE(run.out.find("\"fired\":true,\"action\":\"enter\",\"reason\":null"), std::string::npos)
       << run.out;
   EXPECT_EQ(run.out.find("\"click\""), std::string::npos);
 }
 
 TEST_F(ReplayCliTest, OutputIsTheSameFromRunToRun) {
-  for (const auto& args : {std::vector<std::string>{"--jsonl", "--frames", clip_},
-                           std::vector<std::string>{"--frames", "--noise-removal", "off", clip_},
-                           std::vector<std::string>{clip_}}) {
+  for (const auto& args :
+       {std::vector<std::string>{"--jsonl", "--frames", clip_},
+        std::vector<std::string>{"--frames", "--noise-removal", "off", speechClip_},
+        std::vector<std::string>{clip_}}) {
     SCOPED_TRACE(testing::PrintToString(args));
-    const Run first = Replay(args);
-    const Run second = Replay(args);
+    const ReplayRun first = Replay(args);
+    const ReplayRun second = Replay(args);
     ASSERT_EQ(first.exitCode, 0);
     EXPECT_FALSE(first.out.empty());
     EXPECT_EQ(first.out, second.out);
@@ -271,7 +283,7 @@ TEST_F(ReplayCliTest, OtherFormatsGoThroughTheResamplerWithANotice) {
   const std::string command =
       "sox -R -D '" + clip_ + "' -r 44100 -c 2 -b 16 '" + stereo + "' 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  const Run run = Replay({"--jsonl", stereo});
+  const ReplayRun run = Replay({"--jsonl", stereo});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
   EXPECT_NE(run.err.find("44100 Hz, 2 canales"), std::string::npos) << run.err;

@@ -11,14 +11,17 @@ if(TARGET quelmora-replay)
     COMMAND ${replay_clip_script} ${replay_pa_clip} pa 0.5
     DEPENDS ${replay_clip_script} VERBATIM)
   add_custom_command(OUTPUT ${replay_speech_clip}
-    COMMAND ${replay_clip_script} ${replay_speech_clip} "pa. ta. uno, dos, tres. ka, ka." 0.5 0.02
+    COMMAND ${replay_clip_script} ${replay_speech_clip}
+            "pa. ta. ka. uno, dos, tres. Hola, esto es una prueba de la herramienta. sí. no. pa. pa. clic. Abre el menú. Cierra la ventana. cuatro, cinco, seis, siete, ocho. ta. ka."
+            0.5 0.005
     DEPENDS ${replay_clip_script} VERBATIM)
   add_custom_target(replay_clips DEPENDS ${replay_pa_clip} ${replay_speech_clip})
 
   quelmora_test(replay_cli_tests SOURCES replay_cli_test.cpp LIBS PkgConfig::SNDFILE)
   target_compile_definitions(replay_cli_tests PRIVATE
     QUELMORA_REPLAY_BINARY="$<TARGET_FILE:quelmora-replay>"
-    QUELMORA_REPLAY_CLIP="${replay_pa_clip}")
+    QUELMORA_REPLAY_CLIP="${replay_pa_clip}"
+    QUELMORA_REPLAY_SPEECH_CLIP="${replay_speech_clip}")
   add_dependencies(replay_cli_tests quelmora-replay replay_clips)
 
   # The normal build against the sanitizer build beside it (build -> build-asan).
