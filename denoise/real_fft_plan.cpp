@@ -3,6 +3,11 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
+#define QUELMORA_FFT_X86 1
+#endif
+
 namespace quelmora {
 namespace {
 
@@ -10,18 +15,16 @@ constexpr double kTwoPi = 6.28318530717959;
 constexpr double kPi = 3.141592653589793;
 constexpr float kHalf = 0.5f;
 
-// The recurrence w <- w + w (e^(i theta) - 1) from w0, as the transform itself runs it.
+// The recurrence w <- w + w (e^(i theta) - 1), from (1, 0) or from e^(i theta), exactly as
+// the transform itself runs it.
 template <typename Twiddle>
-void AppendRecurrence(std::vector<Twiddle>& out, double theta, double wr, double wi,
-                      bool startAtOne, uint32_t count) {
+void AppendRecurrence(std::vector<Twiddle>& out, double theta, bool startAtOne, uint32_t count) {
   const double halfSine = std::sin(0.5 * theta);
   const double alpha = -2.0 * halfSine * halfSine;
   const double beta = std::sin(theta);
   const double onePlusAlpha = 1.0 + alpha;
-  if (!startAtOne) {
-    wr = onePlusAlpha;
-    wi = beta;
-  }
+  double wr = startAtOne ? 1.0 : onePlusAlpha;
+  double wi = startAtOne ? 0.0 : beta;
   for (uint32_t m = 0; m < count; ++m) {
     out.push_back({wr, wi});
     const double oldWr = wr;
@@ -32,7 +35,16 @@ void AppendRecurrence(std::vector<Twiddle>& out, double theta, double wr, double
 
 }  // namespace
 
-RealFftPlan::RealFftPlan(uint32_t n) : n_(n) {
+FftKernel BestFftKernel() {
+#if defined(QUELMORA_FFT_X86)
+  if (__builtin_cpu_supports("avx")) return FftKernel::kAvx;
+  return FftKernel::kSse2;
+#else
+  return FftKernel::kScalar;
+#endif
+}
+
+RealFftPlan::RealFftPlan(uint32_t n, FftKernel kernel) : n_(n), kernel_(kernel) {
   const uint32_t count = n / 2;
   const uint32_t length = 2 * count;
   uint32_t j = 1;
@@ -46,25 +58,44 @@ RealFftPlan::RealFftPlan(uint32_t n) : n_(n) {
     j += h;
   }
   for (uint32_t span = 2; length > span; span *= 2) {
-    AppendRecurrence(forwardStages_, kTwoPi / double(span), 1.0, 0.0, true, span / 2);
-    AppendRecurrence(inverseStages_, -1.0 * (kTwoPi / double(span)), 1.0, 0.0, true, span / 2);
+    AppendRecurrence(forward_.twiddles, 1.0 * (kTwoPi / double(span)), true, span / 2);
+    AppendRecurrence(inverse_.twiddles, -1.0 * (kTwoPi / double(span)), true, span / 2);
+  }
+  for (Stages* stages : {&forward_, &inverse_}) {
+    for (const Twiddle& w : stages->twiddles) {
+      stages->realTwice.insert(stages->realTwice.end(), {w.re, w.re});
+      stages->imagTwice.insert(stages->imagTwice.end(), {w.im, w.im});
+    }
   }
   const uint32_t passes = n / 4 > 0 ? n / 4 - 1 : 0;
   const double theta = kPi / double(count);
-  AppendRecurrence(forwardSplit_, theta, 0.0, 0.0, false, passes);
-  AppendRecurrence(inverseSplit_, -theta, 0.0, 0.0, false, passes);
+  AppendRecurrence(forwardSplit_, theta, false, passes);
+  AppendRecurrence(inverseSplit_, -theta, false, passes);
 }
 
-void RealFftPlan::Complex(double* data, const std::vector<Twiddle>& stages) const {
+void RealFftPlan::Complex(double* data, const Stages& stages) const {
+  switch (kernel_) {
+    case FftKernel::kAvx:
+      ComplexAvx(data, stages);
+      return;
+    case FftKernel::kSse2:
+      ComplexSse2(data, stages);
+      return;
+    case FftKernel::kScalar:
+      ComplexScalar(data, stages);
+      return;
+  }
+}
+
+void RealFftPlan::ComplexScalar(double* data, const Stages& stages) const {
   for (const Swap& s : swaps_) {
     std::swap(data[s.i], data[s.j]);
     std::swap(data[s.i + 1], data[s.j + 1]);
   }
   const uint32_t length = n_;
-  const Twiddle* stage = stages.data();
+  const Twiddle* stage = stages.twiddles.data();
   for (uint32_t span = 2; length > span; span *= 2) {
-    const uint32_t step = 2 * span;
-    for (uint32_t block = 1; block <= length; block += step) {
+    for (uint32_t block = 1; block <= length; block += 2 * span) {
       double* lo = data + block;
       double* hi = lo + span;
       for (uint32_t m = 0; m < span / 2; ++m) {
@@ -82,11 +113,115 @@ void RealFftPlan::Complex(double* data, const std::vector<Twiddle>& stages) cons
   }
 }
 
+#if defined(QUELMORA_FFT_X86)
+
+// x - y is x + (-y) to the bit, so flipping the sign of b's real lanes turns one add into
+// t_re's subtraction and t_im's addition; then only the imaginary lanes are rounded to float.
+void RealFftPlan::ComplexSse2(double* data, const Stages& stages) const {
+  for (const Swap& s : swaps_) {
+    const __m128d a = _mm_loadu_pd(data + s.i);
+    _mm_storeu_pd(data + s.i, _mm_loadu_pd(data + s.j));
+    _mm_storeu_pd(data + s.j, a);
+  }
+  const __m128d negateReal = _mm_set_pd(0.0, -0.0);
+  const uint32_t length = n_;
+  const Twiddle* stage = stages.twiddles.data();
+  for (uint32_t span = 2; length > span; span *= 2) {
+    for (uint32_t block = 1; block <= length; block += 2 * span) {
+      double* lo = data + block;
+      double* hi = lo + span;
+      for (uint32_t m = 0; m < span / 2; ++m) {
+        const __m128d h = _mm_loadu_pd(hi + 2 * m);
+        const __m128d a = _mm_mul_pd(_mm_set1_pd(stage[m].re), h);
+        const __m128d b = _mm_mul_pd(_mm_set1_pd(stage[m].im), _mm_shuffle_pd(h, h, 1));
+        const __m128d t = _mm_add_pd(a, _mm_xor_pd(b, negateReal));
+        const __m128d rounded = _mm_move_sd(_mm_cvtps_pd(_mm_cvtpd_ps(t)), t);
+        const __m128d l = _mm_loadu_pd(lo + 2 * m);
+        _mm_storeu_pd(hi + 2 * m, _mm_sub_pd(l, rounded));
+        _mm_storeu_pd(lo + 2 * m, _mm_add_pd(l, rounded));
+      }
+    }
+    stage += span / 2;
+  }
+}
+
+namespace {
+
+// Two butterflies: h and l each hold two complex values, wr and wi their twiddles twice.
+__attribute__((target("avx"))) inline void AvxButterflies(__m256d& l, __m256d& h, __m256d wr,
+                                                          __m256d wi) {
+  const __m256d negateReal = _mm256_set_pd(0.0, -0.0, 0.0, -0.0);
+  const __m256d a = _mm256_mul_pd(wr, h);
+  const __m256d b = _mm256_mul_pd(wi, _mm256_permute_pd(h, 0x5));
+  const __m256d t = _mm256_add_pd(a, _mm256_xor_pd(b, negateReal));
+  const __m256d rounded = _mm256_blend_pd(t, _mm256_cvtps_pd(_mm256_cvtpd_ps(t)), 0xA);
+  h = _mm256_sub_pd(l, rounded);
+  l = _mm256_add_pd(l, rounded);
+}
+
+}  // namespace
+
+__attribute__((target("avx"))) void RealFftPlan::ComplexAvx(double* data,
+                                                            const Stages& stages) const {
+  for (const Swap& s : swaps_) {
+    const __m128d a = _mm_loadu_pd(data + s.i);
+    _mm_storeu_pd(data + s.i, _mm_loadu_pd(data + s.j));
+    _mm_storeu_pd(data + s.j, a);
+  }
+  const uint32_t length = n_;
+  if (length < 8) {
+    ComplexSse2(data, stages);
+    return;
+  }
+  // Span 2: one butterfly per block, so two neighbouring blocks share the registers.
+  {
+    const __m256d wr = _mm256_set1_pd(stages.twiddles[0].re);
+    const __m256d wi = _mm256_set1_pd(stages.twiddles[0].im);
+    for (uint32_t block = 1; block <= length; block += 8) {
+      const __m256d first = _mm256_loadu_pd(data + block);
+      const __m256d second = _mm256_loadu_pd(data + block + 4);
+      __m256d l = _mm256_permute2f128_pd(first, second, 0x20);
+      __m256d h = _mm256_permute2f128_pd(first, second, 0x31);
+      AvxButterflies(l, h, wr, wi);
+      _mm256_storeu_pd(data + block, _mm256_permute2f128_pd(l, h, 0x20));
+      _mm256_storeu_pd(data + block + 4, _mm256_permute2f128_pd(l, h, 0x31));
+    }
+  }
+  size_t stageStart = 1;
+  for (uint32_t span = 4; length > span; span *= 2) {
+    const double* wrTwice = stages.realTwice.data() + 2 * stageStart;
+    const double* wiTwice = stages.imagTwice.data() + 2 * stageStart;
+    for (uint32_t block = 1; block <= length; block += 2 * span) {
+      double* lo = data + block;
+      double* hi = lo + span;
+      for (uint32_t m = 0; m < span / 2; m += 2) {
+        __m256d l = _mm256_loadu_pd(lo + 2 * m);
+        __m256d h = _mm256_loadu_pd(hi + 2 * m);
+        AvxButterflies(l, h, _mm256_loadu_pd(wrTwice + 2 * m), _mm256_loadu_pd(wiTwice + 2 * m));
+        _mm256_storeu_pd(lo + 2 * m, l);
+        _mm256_storeu_pd(hi + 2 * m, h);
+      }
+    }
+    stageStart += span / 2;
+  }
+}
+
+#else
+
+void RealFftPlan::ComplexSse2(double* data, const Stages& stages) const {
+  ComplexScalar(data, stages);
+}
+void RealFftPlan::ComplexAvx(double* data, const Stages& stages) const {
+  ComplexScalar(data, stages);
+}
+
+#endif
+
 void RealFftPlan::Transform(double* data, int32_t direction) const {
   const uint32_t n = n_;
   const bool forward = direction == 1;
   const float c = forward ? -kHalf : kHalf;
-  if (forward) Complex(data, forwardStages_);
+  if (forward) Complex(data, forward_);
   const Twiddle* split = forward ? forwardSplit_.data() : inverseSplit_.data();
   for (uint32_t k = 1; k < n / 4; ++k) {
     const uint32_t a = 2 * k + 1;
@@ -111,7 +246,7 @@ void RealFftPlan::Transform(double* data, int32_t direction) const {
   } else {
     data[1] = 0.5 * (dc + data[2]);
     data[2] = 0.5 * (dc - data[2]);
-    Complex(data, inverseStages_);
+    Complex(data, inverse_);
   }
 }
 

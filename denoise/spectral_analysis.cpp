@@ -1,7 +1,12 @@
 #include "denoise/spectral_analysis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quelmora {
 namespace {
@@ -47,16 +52,60 @@ constexpr int32_t kLowBiasBins = 5;
 constexpr double kGainFloorTest = 0.01;
 constexpr float kGainFloor = 0.01f;
 
-// Mean of source[first..last] clipped to 1..m, summed in destination[j] with a float store
-// after every addition.
+// Float + float and float / small integer round the same whether done in float or in double
+// and then stored, so the smoothing runs in float: the sum is still rounded after every addition.
 inline void SmoothedMean(const float* source, float* destination, int32_t j, int32_t first,
                          int32_t last, int32_t m) {
   if (first < 1) first = 1;
   if (last > m) last = m;
   float sum = 0.0f;
   for (int32_t k = first; k <= last; ++k)
-    sum = static_cast<float>(double(sum) + source[k]);
-  destination[j] = static_cast<float>(double(sum) / double(last - first + 1));
+    sum += source[k];
+  destination[j] = sum / float(last - first + 1);
+}
+
+// Bins from..to of a band whose taps j-reach..j+reach all lie in 1..m; tap by tap across the
+// bins, so each bin still adds its taps in ascending order.
+void SmoothedMeans(const float* __restrict source, float* __restrict destination, int32_t from,
+                   int32_t to, int32_t reach) {
+  const float count = float(2 * reach + 1);
+  int32_t j = from;
+#if defined(__SSE2__)
+  // Four bins per register; lane by lane the same additions in the same order.
+  const __m128 divisor = _mm_set1_ps(count);
+  for (; j + 3 <= to; j += 4) {
+    __m128 sum = _mm_setzero_ps();
+    for (int32_t k = -reach; k <= reach; ++k)
+      sum = _mm_add_ps(sum, _mm_loadu_ps(source + j + k));
+    _mm_storeu_ps(destination + j, _mm_div_ps(sum, divisor));
+  }
+#endif
+  for (; j <= to; ++j) {
+    float sum = 0.0f;
+    for (int32_t k = -reach; k <= reach; ++k)
+      sum += source[j + k];
+    destination[j] = sum / count;
+  }
+}
+
+// Bins first..last, each the mean of source bins j-below..j+above that lie in 1..m.
+void SmoothBand(const float* source, float* destination, int32_t first, int32_t last, int32_t below,
+                int32_t above, int32_t m) {
+  if (below != above) {
+    for (int32_t j = first; j <= last; ++j) {
+      SmoothedMean(source, destination, j, j - below, j + above, m);
+    }
+    return;
+  }
+  const int32_t innerFirst = std::max(first, 1 + below);
+  const int32_t innerLast = std::min(last, m - above);
+  for (int32_t j = first; j <= last && j < innerFirst; ++j) {
+    SmoothedMean(source, destination, j, j - below, j + above, m);
+  }
+  if (innerFirst <= innerLast) SmoothedMeans(source, destination, innerFirst, innerLast, below);
+  for (int32_t j = std::max(first, innerLast + 1); j <= last; ++j) {
+    SmoothedMean(source, destination, j, j - below, j + above, m);
+  }
 }
 
 }  // namespace
@@ -71,12 +120,9 @@ void SmoothAcrossBins(const float* source, float* destination, int32_t n) {
   const int32_t e2 = static_cast<int32_t>(x * kMidBandEdge);
   const int32_t e3 = static_cast<int32_t>(x * kHighBandEdge);
   const int32_t m = n / 2;
-  for (int32_t j = 1; j <= e1; ++j)
-    SmoothedMean(source, destination, j, j, j + 1, m);
-  for (int32_t j = e1 + 1; j <= e2; ++j)
-    SmoothedMean(source, destination, j, j - 2, j + 2, m);
-  for (int32_t j = e2 + 1; j <= e3; ++j)
-    SmoothedMean(source, destination, j, j - 4, j + 4, m);
+  SmoothBand(source, destination, 1, e1, 0, 1, m);
+  SmoothBand(source, destination, e1 + 1, e2, 2, 2, m);
+  SmoothBand(source, destination, e2 + 1, e3, 4, 4, m);
 }
 
 void AnalyzeSpectrum(const int16_t* input, const SuppressorParams& params, SuppressorState& state) {
@@ -108,7 +154,7 @@ void AnalyzeSpectrum(const int16_t* input, const SuppressorParams& params, Suppr
   for (int32_t l = 1; l <= m; ++l) {
     const double power = smoothed[l];
     slow[l] = static_cast<float>(kSlowNewWeight * power + kSlowOldWeight * double(slow[l]));
-    slowSum = static_cast<float>(double(slowSum) + double(slow[l]));
+    slowSum += slow[l];
     averaged[l] = static_cast<float>((1.0 - double(factor[l])) * power +
                                      double(factor[l]) * double(averaged[l]));
     fast[l] = static_cast<float>(kFastNewWeight * power + kFastOldWeight * double(fast[l]));

@@ -9,14 +9,22 @@ namespace {
 constexpr double kLikelihoodExponentLimit = 10.0;
 constexpr float kExponentCap = 10.0f;
 
+// ln(hi/lo), the ramps' common divisor, worked out once per frame.
+double RampScale(const SuppressorParams& params) {
+  return std::log(double(params.snrRampHigh) / double(params.snrRampLow));
+}
+
+// The ramp with its divisor given; the logarithm runs only inside the ramp.
+double Ramp(double x, double low, double high, double epsilon, double scale) {
+  if (x < low) return 0.0;
+  if (x > high) return 1.0;
+  return std::log((x + epsilon) / low) / scale;
+}
+
 }  // namespace
 
 double SnrRamp(double x, const SuppressorParams& params) {
-  const double low = params.snrRampLow;
-  const double high = params.snrRampHigh;
-  if (x < low) return 0.0;
-  if (x > high) return 1.0;
-  return std::log((x + double(params.epsilon)) / low) / std::log(high / low);
+  return Ramp(x, params.snrRampLow, params.snrRampHigh, params.epsilon, RampScale(params));
 }
 
 void EstimateSpeechAbsence(const SuppressorParams& params, SuppressorState& state) {
@@ -24,7 +32,9 @@ void EstimateSpeechAbsence(const SuppressorParams& params, SuppressorState& stat
   const double low = params.snrRampLow;
   const double high = params.snrRampHigh;
   const double epsilon = params.epsilon;
+  const double scale = RampScale(params);
   const float* average = state.priorSnrAvg.data();
+  float* absence = state.absenceProb.data();
 
   double total = 0.0;
   for (int32_t l = 1; l <= m; ++l)
@@ -39,20 +49,31 @@ void EstimateSpeechAbsence(const SuppressorParams& params, SuppressorState& stat
   } else if (double(frameMean) > peak * high) {
     frameTerm = 1.0;
   } else {
-    frameTerm = std::log((double(frameMean) / peak + epsilon) / low) / std::log(high / low);
+    frameTerm = std::log((double(frameMean) / peak + epsilon) / low) / scale;
   }
   if (double(frameMean) < low) frameTerm = 0.0;
 
+  // Every term is finite and not negative, so a zero term makes the product +0 and the
+  // absence exactly 1 without evaluating the others.
+  if (frameTerm == 0.0) {
+    for (int32_t l = 1; l <= m; ++l)
+      absence[l] = 1.0f;
+    return;
+  }
   for (int32_t l = 1; l <= m; ++l) {
-    const double local = SnrRamp(average[l], params);
+    const double local = Ramp(average[l], low, high, epsilon, scale);
+    if (local == 0.0) {
+      absence[l] = 1.0f;
+      continue;
+    }
     const int32_t first = l - 2 < 1 ? 1 : l - 2;
     const int32_t last = l + 2 > m ? m : l + 2;
     double sum = 0.0;
     for (int32_t k = first; k <= last; ++k)
       sum += double(average[k]);
     const float neighbourhood = static_cast<float>(sum / double(last - first + 1));
-    const double near = SnrRamp(neighbourhood, params);
-    state.absenceProb[l] = static_cast<float>(1.0 - frameTerm * near * local);
+    const double near = Ramp(neighbourhood, low, high, epsilon, scale);
+    absence[l] = static_cast<float>(1.0 - frameTerm * near * local);
   }
 }
 
@@ -67,12 +88,16 @@ void ComputeGain(const SuppressorParams& params, SuppressorState& state) {
     const float denominator = static_cast<float>(1.0 + x);
     const double wiener = x / double(denominator);
     float v = static_cast<float>(wiener * double(state.postSnr[l]));
-    const double w = v > 0.0f ? wiener : 0.0;
+    // No presence, or no Wiener factor, gives +0 exactly: the likelihood is finite.
+    if (presence == 0.0f || !(v > 0.0f)) {
+      state.rawGain[l] = 0.0f;
+      continue;
+    }
     if (double(v) > kLikelihoodExponentLimit) v = kExponentCap;
     const double likelihood =
         (std::exp(double(v)) / double(denominator)) * (double(presence) / (absence + epsilon));
     const double probability = likelihood / (1.0 + likelihood);
-    state.rawGain[l] = static_cast<float>(w * probability);
+    state.rawGain[l] = static_cast<float>(wiener * probability);
   }
 }
 

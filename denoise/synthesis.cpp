@@ -28,8 +28,10 @@ void OverlapAdd(const SuppressorParams& params, SuppressorState& state, int16_t*
   const int32_t hop = params.hopSize;
   const double* synthesis = state.synthesisSpectrum.data();
   int16_t* overlap = state.overlapBuffer.data();
+  // 2x/n for a power-of-two n is an exact scaling: the same value as the multiplication below.
+  const double scale = 2.0 / double(n);
   for (int32_t j = 0; j < n; ++j) {
-    const auto contribution = static_cast<int32_t>(2.0 * synthesis[j + 1] / double(n));
+    const auto contribution = static_cast<int32_t>(synthesis[j + 1] * scale);
     // Two's-complement wrap through unsigned arithmetic.
     overlap[j] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>(overlap[j]) +
                                                             static_cast<uint16_t>(contribution)));

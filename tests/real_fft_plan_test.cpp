@@ -24,20 +24,28 @@ TEST(RealFftPlanTest, IdenticalToTheRecurrenceTransform) {
   std::uniform_int_distribution<int> sample(-32768, 32767);
   std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
   std::uniform_int_distribution<int> exponent(-30, 30);
-  for (uint32_t n = 2; n <= 1024; n *= 2) {
-    SCOPED_TRACE("n=" + std::to_string(n));
-    const RealFftPlan plan(n);
-    for (int trial = 0; trial < 200; ++trial) {
-      std::vector<double> data(n + 1);
-      for (double& v : data) {
-        v = trial % 2 ? double(sample(rng)) : std::ldexp(mantissa(rng), exponent(rng));
-      }
-      for (int32_t direction : {1, -1}) {
-        std::vector<double> expected = data;
-        std::vector<double> actual = data;
-        RealFft(expected.data(), n, direction);
-        plan.Transform(actual.data(), direction);
-        ASSERT_TRUE(SameBits(expected, actual)) << "trial " << trial << " direction " << direction;
+  std::vector<FftKernel> kernels = {FftKernel::kScalar};
+#if defined(__x86_64__)
+  kernels.push_back(FftKernel::kSse2);
+  if (__builtin_cpu_supports("avx")) kernels.push_back(FftKernel::kAvx);
+#endif
+  for (FftKernel kernel : kernels) {
+    for (uint32_t n = 2; n <= 1024; n *= 2) {
+      SCOPED_TRACE("n=" + std::to_string(n) + " kernel " + std::to_string(int(kernel)));
+      const RealFftPlan plan(n, kernel);
+      for (int trial = 0; trial < 200; ++trial) {
+        std::vector<double> data(n + 1);
+        for (double& v : data) {
+          v = trial % 2 ? double(sample(rng)) : std::ldexp(mantissa(rng), exponent(rng));
+        }
+        for (int32_t direction : {1, -1}) {
+          std::vector<double> expected = data;
+          std::vector<double> actual = data;
+          RealFft(expected.data(), n, direction);
+          plan.Transform(actual.data(), direction);
+          ASSERT_TRUE(SameBits(expected, actual))
+              << "trial " << trial << " direction " << direction;
+        }
       }
     }
   }

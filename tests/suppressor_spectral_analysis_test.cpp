@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,6 +69,47 @@ TEST(SmoothAcrossBinsTest, SumIsRoundedToFloatAfterEveryAddition) {
   // Bins 96..99 (sum 4) come first; 4 + 1e8 is exact, then + 1 four times rounds away.
   EXPECT_EQ(smoothed[100], float((4.0f + 1.0e8f) / 9.0f));
   EXPECT_NE(smoothed[100], float((8.0 + 1.0e8) / 9.0));
+}
+
+// The smoothing as first written: double sums stored to float after each addition, the mean
+// divided in double. The vectorised float version must give the same bits.
+void PlainSmoothAcrossBins(const float* source, float* destination, int32_t n) {
+  const double x = double(n) * double(1.0f / 32000.0f);
+  const int32_t edges[] = {static_cast<int32_t>(x * 100.0), static_cast<int32_t>(x * 2200.0),
+                           static_cast<int32_t>(x * 16000.0)};
+  const int32_t below[] = {0, 2, 4};
+  const int32_t above[] = {1, 2, 4};
+  int32_t j = 1;
+  for (int band = 0; band < 3; ++band) {
+    for (; j <= edges[band]; ++j) {
+      const int32_t first = std::max(1, j - below[band]);
+      const int32_t last = std::min(n / 2, j + above[band]);
+      destination[j] = 0.0f;
+      for (int32_t k = first; k <= last; ++k) {
+        destination[j] = static_cast<float>(double(destination[j]) + double(source[k]));
+      }
+      destination[j] = static_cast<float>(double(destination[j]) / double(last - first + 1));
+    }
+  }
+}
+
+TEST(SmoothAcrossBinsTest, IdenticalToThePlainDoubleRoundedSums) {
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<float> mantissa(0.0f, 1.0f);
+  std::uniform_int_distribution<int> exponent(-40, 40);
+  for (int32_t n : {16, 64, 256, 512, 1024}) {
+    for (int trial = 0; trial < 200; ++trial) {
+      SCOPED_TRACE("n=" + std::to_string(n) + " trial " + std::to_string(trial));
+      std::vector<float> source(size_t(n) + 1);
+      for (float& v : source)
+        v = trial % 7 == 0 ? 0.0f : std::ldexp(mantissa(rng), exponent(rng));
+      std::vector<float> fast(size_t(n) + 1, 0.0f);
+      std::vector<float> plain(size_t(n) + 1, 0.0f);
+      SmoothAcrossBins(source.data(), fast.data(), n);
+      PlainSmoothAcrossBins(source.data(), plain.data(), n);
+      ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)), 0);
+    }
+  }
 }
 
 class NoiseTrackingTest : public ::testing::Test {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,90 @@ class SpeechPresenceTest : public ::testing::Test {
   SuppressorParams params{};
   SuppressorState state{};
 };
+
+// The presence and gain steps as first written, every logarithm and exponential evaluated;
+// the library skips them where a zero term fixes the result, and must give the same bits.
+void PlainSpeechAbsenceAndGain(const SuppressorParams& params, SuppressorState& state) {
+  const int32_t m = params.fftSize / 2;
+  const double low = params.snrRampLow;
+  const double high = params.snrRampHigh;
+  const double epsilon = params.epsilon;
+  const auto ramp = [&](double x) {
+    if (x < low) return 0.0;
+    if (x > high) return 1.0;
+    return std::log((x + epsilon) / low) / std::log(high / low);
+  };
+  double total = 0.0;
+  for (int32_t l = 1; l <= m; ++l)
+    total += state.priorSnrAvg[size_t(l)];
+  const float fm = static_cast<float>(total / m);
+  double peak = fm;
+  if (!(peak > low)) peak = low;
+  if (peak > high) peak = high;
+  double tf = fm < peak * low    ? 0.0
+              : fm > peak * high ? 1.0
+                                 : std::log((fm / peak + epsilon) / low) / std::log(high / low);
+  if (fm < low) tf = 0.0;
+  for (int32_t l = 1; l <= m; ++l) {
+    double sum = 0.0;
+    int32_t count = 0;
+    for (int32_t k = std::max(1, l - 2); k <= std::min(m, l + 2); ++k, ++count) {
+      sum += state.priorSnrAvg[size_t(k)];
+    }
+    const float nm = static_cast<float>(sum / count);
+    state.absenceProb[size_t(l)] =
+        static_cast<float>(1.0 - tf * ramp(nm) * ramp(state.priorSnrAvg[size_t(l)]));
+  }
+  for (size_t l = 1; l <= size_t(m); ++l) {
+    const double q = state.absenceProb[l];
+    state.gainPrev[l] = state.gain[l];
+    const float a = static_cast<float>(1.0 - q);
+    const double x = state.priorSnr[l] / (double(a) + epsilon);
+    const float d = static_cast<float>(1.0 + x);
+    const double r = x / d;
+    float v = static_cast<float>(r * state.postSnr[l]);
+    const double w = v > 0.0f ? r : 0.0;
+    if (v > 10.0) v = 10.0f;
+    const double lambda = (std::exp(double(v)) / d) * (a / (q + epsilon));
+    state.rawGain[l] = static_cast<float>(w * (lambda / (1.0 + lambda)));
+  }
+}
+
+TEST_F(SpeechPresenceTest, IdenticalToThePlainStepsWithEveryTranscendental) {
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::uniform_int_distribution<int> exponent(-12, 12);
+  // Values drawn around the ramp bounds, exact bounds and zeros included.
+  const auto draw = [&]() -> float {
+    switch (rng() % 6) {
+      case 0:
+        return 0.0f;
+      case 1:
+        return 0.01f;
+      case 2:
+        return 1.0f;
+      default:
+        return std::ldexp(unit(rng), exponent(rng));
+    }
+  };
+  for (int trial = 0; trial < 400; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const float scale = std::ldexp(1.0f, int(rng() % 16) - 10);
+    for (size_t l = 1; l <= kM; ++l) {
+      state.priorSnrAvg[l] = trial % 3 == 0 ? draw() : draw() * scale;
+      state.priorSnr[l] = draw();
+      state.postSnr[l] = draw();
+      state.gain[l] = unit(rng);
+    }
+    SuppressorState plain = state;
+    EstimateSpeechAbsence(params, state);
+    ComputeGain(params, state);
+    PlainSpeechAbsenceAndGain(params, plain);
+    ASSERT_EQ(std::memcmp(state.absenceProb.data(), plain.absenceProb.data(), 513 * 4), 0);
+    ASSERT_EQ(std::memcmp(state.rawGain.data(), plain.rawGain.data(), 513 * 4), 0);
+    ASSERT_EQ(state.gainPrev, plain.gainPrev);
+  }
+}
 
 TEST_F(SpeechPresenceTest, RampAtAndAroundItsBounds) {
   const struct {

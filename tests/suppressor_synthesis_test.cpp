@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,27 @@ TEST_F(SynthesisTest, ContributionsTruncateTowardZeroAndWrapInSixteenBits) {
   for (const auto& [name, before, time, want] : cases) {
     SCOPED_TRACE(name);
     EXPECT_EQ(output[j++], want);
+  }
+}
+
+// 2x/n as written, against the library's exact power-of-two scaling.
+TEST_F(SynthesisTest, ScaledContributionsMatchTwoTimesValueOverN) {
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<double> value(-3.0e6, 3.0e6);
+  for (int trial = 0; trial < 100; ++trial) {
+    std::vector<int16_t> want(kN, 0);
+    for (size_t j = 0; j < kN; ++j) {
+      state.overlapBuffer[j] = 0;
+      const double x = trial % 2 ? value(rng) : value(rng) * 1e-6;
+      state.synthesisSpectrum[j + 1] = x;
+      want[j] =
+          static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(2.0 * x / double(kN))));
+    }
+    OverlapAdd(params, state, output.data());
+    for (size_t k = 0; k < 160; ++k)
+      ASSERT_EQ(output[k], want[k]) << k;
+    for (size_t k = 0; k + 160 < kN; ++k)
+      ASSERT_EQ(state.overlapBuffer[k], want[k + 160]) << k;
   }
 }
 

@@ -1,0 +1,135 @@
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+#include <speex/speex_preprocess.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "denoise/real_fft.h"
+#include "denoise/real_fft_plan.h"
+#include "denoise/suppressor.h"
+
+namespace quelmora {
+namespace {
+
+constexpr uint32_t kFftSize = 512;
+constexpr size_t kFrame = 160;
+constexpr size_t kWindow = 400;
+
+std::vector<double> SampleRange(size_t count) {
+  std::mt19937 rng(1);
+  std::uniform_int_distribution<int> sample(-32768, 32767);
+  std::vector<double> values(count);
+  for (double& v : values)
+    v = sample(rng);
+  return values;
+}
+
+// 10 s of speech in white noise at 10 dB SNR.
+const std::vector<int16_t>& SpeechInNoise() {
+  static const std::vector<int16_t> samples = [] {
+    std::ifstream file(std::string(QUELMORA_SPEECH_CLIPS) + "/speech-noise.raw", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
+    std::vector<int16_t> s(bytes.size() / 2);
+    std::memcpy(s.data(), bytes.data(), s.size() * 2);
+    return s;
+  }();
+  return samples;
+}
+
+void BM_RealFftForwardInverse(benchmark::State& state) {
+  const std::vector<double> input = SampleRange(kFftSize + 1);
+  std::vector<double> data = input;
+  for (auto _ : state) {
+    std::memcpy(data.data(), input.data(), data.size() * sizeof(double));
+    RealFft(data.data(), kFftSize, 1);
+    RealFft(data.data(), kFftSize, -1);
+    benchmark::DoNotOptimize(data.data());
+  }
+}
+BENCHMARK(BM_RealFftForwardInverse);
+
+void BM_RealFftPlanForwardInverse(benchmark::State& state) {
+  const RealFftPlan plan(kFftSize);
+  const std::vector<double> input = SampleRange(kFftSize + 1);
+  std::vector<double> data = input;
+  for (auto _ : state) {
+    std::memcpy(data.data(), input.data(), data.size() * sizeof(double));
+    plan.Transform(data.data(), 1);
+    plan.Transform(data.data(), -1);
+    benchmark::DoNotOptimize(data.data());
+  }
+}
+BENCHMARK(BM_RealFftPlanForwardInverse);
+
+// The reference for the transform: FFTW's double r2c + c2r, planned with FFTW_MEASURE.
+void BM_FftwR2cC2r(benchmark::State& state) {
+  double* real = fftw_alloc_real(kFftSize);
+  fftw_complex* spectrum = fftw_alloc_complex(kFftSize / 2 + 1);
+  fftw_plan forward = fftw_plan_dft_r2c_1d(kFftSize, real, spectrum, FFTW_MEASURE);
+  fftw_plan inverse = fftw_plan_dft_c2r_1d(kFftSize, spectrum, real, FFTW_MEASURE);
+  const std::vector<double> input = SampleRange(kFftSize);
+  for (auto _ : state) {
+    std::memcpy(real, input.data(), kFftSize * sizeof(double));
+    fftw_execute(forward);
+    fftw_execute(inverse);
+    benchmark::DoNotOptimize(real);
+  }
+  fftw_destroy_plan(forward);
+  fftw_destroy_plan(inverse);
+  fftw_free(spectrum);
+  fftw_free(real);
+}
+BENCHMARK(BM_FftwR2cC2r);
+
+// One call per 10 ms frame, walking through the clip as the detection loop does.
+void BM_SuppressFrame(benchmark::State& state) {
+  const std::vector<int16_t>& signal = SpeechInNoise();
+  const size_t frames = (signal.size() - kWindow) / kFrame;
+  SuppressorParams params{};
+  SuppressorState suppressor{};
+  SetUpSuppressor(params, suppressor);
+  suppressor.removeNoise = 1;
+  std::vector<int16_t> input(kFftSize, 0);
+  std::vector<int16_t> output(kFrame);
+  size_t frame = 0;
+  for (auto _ : state) {
+    std::memcpy(input.data(), signal.data() + frame * kFrame, kWindow * sizeof(int16_t));
+    AdvanceFrameNumber(suppressor);
+    SuppressFrame(suppressor, params, input.data(), output.data());
+    benchmark::DoNotOptimize(output.data());
+    frame = frame + 1 == frames ? 0 : frame + 1;
+  }
+}
+BENCHMARK(BM_SuppressFrame);
+
+// The peer: speexdsp's preprocessor, denoise and VAD on, AGC off, on the same frames.
+void BM_SpeexPreprocess(benchmark::State& state) {
+  const std::vector<int16_t>& signal = SpeechInNoise();
+  const size_t frames = (signal.size() - kWindow) / kFrame;
+  SpeexPreprocessState* speex = speex_preprocess_state_init(int(kFrame), 16000);
+  int on = 1;
+  int off = 0;
+  speex_preprocess_ctl(speex, SPEEX_PREPROCESS_SET_DENOISE, &on);
+  speex_preprocess_ctl(speex, SPEEX_PREPROCESS_SET_VAD, &on);
+  speex_preprocess_ctl(speex, SPEEX_PREPROCESS_SET_AGC, &off);
+  std::vector<int16_t> buffer(kFrame);
+  size_t frame = 0;
+  for (auto _ : state) {
+    std::memcpy(buffer.data(), signal.data() + frame * kFrame + (kWindow - kFrame),
+                kFrame * sizeof(int16_t));
+    benchmark::DoNotOptimize(speex_preprocess_run(speex, buffer.data()));
+    frame = frame + 1 == frames ? 0 : frame + 1;
+  }
+  speex_preprocess_state_destroy(speex);
+}
+BENCHMARK(BM_SpeexPreprocess);
+
+}  // namespace
+}  // namespace quelmora
