@@ -5,8 +5,8 @@
 #include "detect/voicing_autocorrelation.h"
 #include "detect/voicing_lpc.h"
 
-#ifdef QUELMORA_VOICING_AVX2
-#include "detect/voicing_kernels_avx2.h"
+#ifdef QUELMORA_VOICING_SIMD
+#include "detect/voicing_kernels_simd.h"
 #endif
 
 namespace quelmora {
@@ -15,10 +15,13 @@ namespace {
 std::vector<VoicingKernels> DetectKernels() {
   std::vector<VoicingKernels> kernels{
       {"reference", AutocorrelateReference, InverseFilterReference}};
-#ifdef QUELMORA_VOICING_AVX2
+#ifdef QUELMORA_VOICING_SIMD
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
     kernels.push_back({"avx2", AutocorrelateAvx2, InverseFilterAvx2});
+  }
+  if (__builtin_cpu_supports("avx512f")) {
+    kernels.push_back({"avx512", AutocorrelateAvx512, InverseFilterAvx512});
   }
 #endif
   return kernels;

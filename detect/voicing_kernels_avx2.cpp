@@ -1,10 +1,9 @@
-#include "detect/voicing_kernels_avx2.h"
-
 #include <immintrin.h>
 
 #include <algorithm>
 
-#include "detect/voicing_autocorrelation.h"
+#include "detect/voicing_kernels_simd.h"
+#include "detect/voicing_lane_schedule.h"
 #include "detect/voicing_sizes.h"
 
 #define QUELMORA_AVX2 __attribute__((target("avx2,fma")))
@@ -12,132 +11,109 @@
 namespace quelmora {
 namespace {
 
-constexpr int kLanes = 4;
-// Lag vectors carried per pass: eight independent sums hide the fused multiply-add latency.
-constexpr int kBlockVectors = 8;
-constexpr int kBlockLags = kBlockVectors * kLanes;
-// Longest input the fast autocorrelation keeps on the stack; longer ones take the plain loop.
-constexpr int kMaxFastCount = 1024;
-// Loads of a lane vector may reach kLanes - 1 values past the last sample.
-constexpr int kPadding = kLanes;
+struct Avx2Lanes {
+  static constexpr int kLanes = 4;
+  // Two blocks of four vectors: 32 lags a pass, eight independent sums to hide the latency.
+  static constexpr int kBlockVectors = 4;
+  static constexpr int kMaxCount = 512;
+  // Room past the last sample for the vector loads and the shifted copies' sources.
+  static constexpr int kCopyLength = kMaxCount + 4 * kLanes;
 
-// Adds samples[j] * samples[j + lag] for j in [begin, end) to lag vectors 0 .. N-1 of the
-// block at firstLag: vector v holds lags firstLag + 4v .. firstLag + 4v + 3, one sum per lane.
-template <int N>
-QUELMORA_AVX2 inline void AccumulateLags(const double* x, int firstLag, int begin, int end,
-                                         __m256d* sums) {
-  __m256d acc[N];
-  for (int v = 0; v < N; ++v)
-    acc[v] = sums[v];
-  const double* shifted = x + firstLag;
-  for (int j = begin; j < end; ++j) {
-    const __m256d xj = _mm256_broadcast_sd(x + j);
-    for (int v = 0; v < N; ++v) {
-      acc[v] = _mm256_fmadd_pd(xj, _mm256_loadu_pd(shifted + j + v * kLanes), acc[v]);
+  // copy[c][i] = samples[i + c] as double, zero past the end: a lane vector starting at any
+  // position is an aligned load from one copy, so no load splits a cache line.
+  struct alignas(64) Samples {
+    double copy[kLanes][kCopyLength];
+
+    const double* Plain() const { return copy[0]; }
+    const double* VectorAt(int position) const {
+      const int shift = position & (kLanes - 1);
+      return &copy[shift][position - shift];
+    }
+  };
+
+  QUELMORA_AVX2 static void Fill(const float* samples, int count, Samples& x) {
+    double* plain = x.copy[0];
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+      _mm256_store_pd(plain + i, _mm256_cvtps_pd(_mm_loadu_ps(samples + i)));
+    }
+    for (; i < count; ++i)
+      plain[i] = samples[i];
+    std::fill(plain + count, plain + kCopyLength, 0.0);
+    for (int shift = 1; shift < kLanes; ++shift) {
+      for (int k = 0; k < count + kLanes; k += kLanes) {
+        _mm256_store_pd(x.copy[shift] + k, _mm256_loadu_pd(plain + k + shift));
+      }
     }
   }
-  for (int v = 0; v < N; ++v)
-    sums[v] = acc[v];
-}
 
-QUELMORA_AVX2 void AccumulateActive(int active, const double* x, int firstLag, int begin, int end,
-                                    __m256d* sums) {
-  switch (active) {
-    case 1:
-      AccumulateLags<1>(x, firstLag, begin, end, sums);
-      break;
-    case 2:
-      AccumulateLags<2>(x, firstLag, begin, end, sums);
-      break;
-    case 3:
-      AccumulateLags<3>(x, firstLag, begin, end, sums);
-      break;
-    case 4:
-      AccumulateLags<4>(x, firstLag, begin, end, sums);
-      break;
-    case 5:
-      AccumulateLags<5>(x, firstLag, begin, end, sums);
-      break;
-    case 6:
-      AccumulateLags<6>(x, firstLag, begin, end, sums);
-      break;
-    case 7:
-      AccumulateLags<7>(x, firstLag, begin, end, sums);
-      break;
-    default:
-      AccumulateLags<kBlockVectors>(x, firstLag, begin, end, sums);
-      break;
-  }
-  static_assert(kBlockVectors == 8, "one case per active vector count");
-}
-
-// The last three terms of a lag vector, added only to the lanes whose lag still has them:
-// at step t past `end`, lanes 0 .. 2 - t.
-QUELMORA_AVX2 __m256d FinishLagVector(const double* x, int vectorLag, int end, __m256d sum) {
-  for (int t = 0; t < kLanes - 1; ++t) {
-    const int j = end + t;
-    if (j < 0) continue;
-    const __m256d next =
-        _mm256_fmadd_pd(_mm256_broadcast_sd(x + j), _mm256_loadu_pd(x + j + vectorLag), sum);
-    switch (t) {
-      case 0:
-        sum = _mm256_blend_pd(sum, next, 0b0111);
-        break;
-      case 1:
-        sum = _mm256_blend_pd(sum, next, 0b0011);
-        break;
-      default:
-        sum = _mm256_blend_pd(sum, next, 0b0001);
-        break;
+  template <int Active, int Blocks>
+  QUELMORA_AVX2 static void Accumulate(const Samples& x, int firstLag, int begin, int end,
+                                       double* sums) {
+    constexpr int kBlockLags = kBlockVectors * kLanes;
+    __m256d acc[Blocks][Active];
+#pragma GCC unroll 8
+    for (int r = 0; r < Blocks; ++r) {
+#pragma GCC unroll 8
+      for (int v = 0; v < Active; ++v)
+        acc[r][v] = _mm256_load_pd(sums + r * kBlockLags + v * kLanes);
+    }
+    const double* plain = x.Plain();
+    for (int j = begin; j < end; ++j) {
+      const double* data = x.VectorAt(j + firstLag);
+      __m256d term[Blocks];
+#pragma GCC unroll 8
+      for (int r = 0; r < Blocks; ++r)
+        term[r] = _mm256_broadcast_sd(plain + j - r * kBlockLags);
+#pragma GCC unroll 8
+      for (int v = 0; v < Active; ++v) {
+        const __m256d d = _mm256_load_pd(data + v * kLanes);
+#pragma GCC unroll 8
+        for (int r = 0; r < Blocks; ++r)
+          acc[r][v] = _mm256_fmadd_pd(term[r], d, acc[r][v]);
+      }
+    }
+#pragma GCC unroll 8
+    for (int r = 0; r < Blocks; ++r) {
+#pragma GCC unroll 8
+      for (int v = 0; v < Active; ++v)
+        _mm256_store_pd(sums + r * kBlockLags + v * kLanes, acc[r][v]);
     }
   }
-  return sum;
-}
+
+  QUELMORA_AVX2 static void Finish(const Samples& x, int lag, int end, double* sum) {
+    const double* plain = x.Plain();
+    __m256d s = _mm256_load_pd(sum);
+    for (int t = 0; t < kLanes - 1; ++t) {
+      const int j = end + t;
+      if (j < 0) continue;
+      const __m256d next =
+          _mm256_fmadd_pd(_mm256_broadcast_sd(plain + j), _mm256_loadu_pd(plain + j + lag), s);
+      switch (t) {
+        case 0:
+          s = _mm256_blend_pd(s, next, 0b0111);
+          break;
+        case 1:
+          s = _mm256_blend_pd(s, next, 0b0011);
+          break;
+        default:
+          s = _mm256_blend_pd(s, next, 0b0001);
+          break;
+      }
+    }
+    _mm256_store_pd(sum, s);
+  }
+};
 
 }  // namespace
 
-QUELMORA_AVX2 void AutocorrelateAvx2(const float* samples, float* out, int lagCount, int count) {
-  if (count > kMaxFastCount) {
-    AutocorrelateReference(samples, out, lagCount, count);
-    return;
-  }
-  // Float to double is exact, so products of the copies are the reference's products.
-  alignas(32) double x[kMaxFastCount + kPadding];
-  for (int i = 0; i < count; ++i)
-    x[i] = samples[i];
-  std::fill_n(x + std::max(count, 0), kPadding, 0.0);
-
-  const int lagsWithTerms = std::clamp(count, 0, std::max(lagCount, 0));
-  for (int k = lagsWithTerms; k < lagCount; ++k)
-    out[k] = 0.0f;
-
-  for (int firstLag = 0; firstLag < lagsWithTerms; firstLag += kBlockLags) {
-    const int vectors = std::min(kBlockVectors, (lagsWithTerms - firstLag + kLanes - 1) / kLanes);
-    __m256d sums[kBlockVectors];
-    for (int v = 0; v < vectors; ++v)
-      sums[v] = _mm256_setzero_pd();
-    // Every lane of vector v has terms for j < count - (its lag + 3): run all vectors while
-    // the highest one does, then retire it with its ragged end and go on with one fewer.
-    int j = 0;
-    for (int active = vectors; active > 0; --active) {
-      const int v = active - 1;
-      const int vectorLag = firstLag + v * kLanes;
-      const int end = count - (vectorLag + kLanes - 1);
-      if (end > j) {
-        AccumulateActive(active, x, firstLag, j, end, sums);
-        j = end;
-      }
-      sums[v] = FinishLagVector(x, vectorLag, end, sums[v]);
-    }
-    alignas(32) float block[kBlockLags];
-    for (int v = 0; v < vectors; ++v)
-      _mm_store_ps(block + v * kLanes, _mm256_cvtpd_ps(sums[v]));
-    std::copy_n(block, std::min(kBlockLags, lagsWithTerms - firstLag), out + firstLag);
-  }
+void AutocorrelateAvx2(const float* samples, float* out, int lagCount, int count) {
+  LaneAutocorrelation<Avx2Lanes>::Run(samples, out, lagCount, count);
 }
 
 QUELMORA_AVX2 void InverseFilterAvx2(const float* predictor, const float* samples,
                                      float* residual) {
+  constexpr int kLanes = Avx2Lanes::kLanes;
   constexpr int kHistory = kInverseFilterTaps - 1;
   // x[kHistory + n] = samples[n]; the zeros before it are the filter's empty delay line.
   alignas(32) double x[kHistory + kVoicingWindowLength];

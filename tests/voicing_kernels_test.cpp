@@ -141,11 +141,14 @@ TEST_P(VoicingKernelsTest, ClassifierBuffersAndVerdictsMatchThePlainLoops) {
   }
 }
 
+// Every wider path the processor supports, each against the plain loops (path 0).
 INSTANTIATE_TEST_SUITE_P(EverySupportedPath, VoicingKernelsTest,
-                         ::testing::Range(0, static_cast<int>(SupportedVoicingKernels().size())),
+                         ::testing::Range(1, static_cast<int>(SupportedVoicingKernels().size())),
                          [](const ::testing::TestParamInfo<int>& path) {
                            return std::string(SupportedVoicingKernels()[path.param].name);
                          });
+// A processor with no wider path has nothing to compare.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VoicingKernelsTest);
 
 }  // namespace
 }  // namespace quelmora

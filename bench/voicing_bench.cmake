@@ -1,0 +1,2 @@
+target_sources(quelmora-bench PRIVATE voicing_bench.cpp)
+target_link_libraries(quelmora-bench PRIVATE quelmora_voicing)
