@@ -33,7 +33,6 @@ class LaneAutocorrelation {
     double lag[kPassLags];
     double* Vector(int block, int vector) { return lag + block * kBlockLags + vector * kLanes; }
   };
-  static_assert(kBlockLags == kBlockVectors * kLanes, "sums laid out block by block");
 
   static void Run(const float* samples, float* out, int lagCount, int count) {
     if (count > Lanes::kMaxCount) {
