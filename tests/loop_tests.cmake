@@ -13,3 +13,13 @@ quelmora_test(detection_clips_tests
   PROPERTIES FIXTURES_REQUIRED speech_clips)
 target_compile_definitions(detection_clips_tests PRIVATE
                            QUELMORA_CLIP_DIR="${CMAKE_BINARY_DIR}/clips")
+
+if(QUELMORA_PLATFORM)
+  # Plays into the shared virtual microphone: holds it alone while it runs.
+  quelmora_test(live_detection_tests
+    SOURCES live_detection_test.cpp
+    LIBS quelmora_loop quelmora_pulse quelmora_virtual_mic
+    PROPERTIES RESOURCE_LOCK virtual_mic FIXTURES_REQUIRED speech_clips TIMEOUT 60)
+  target_compile_definitions(live_detection_tests PRIVATE
+                             QUELMORA_CLIP_DIR="${CMAKE_BINARY_DIR}/clips")
+endif()
