@@ -150,7 +150,10 @@ void AnalyzeSpectrum(const int16_t* input, const SuppressorParams& params, Suppr
   float* averaged = state.averagedPower.data();
   float* fast = state.fastPower.data();
   const float* factor = state.averagingFactor.data();
+  // The spectral-change sum rides along: only the start-up phase changes slowPower later on,
+  // and it does not use the sum. Both float sums stay in bin order.
   float slowSum = 0.0f;
+  float change = 0.0f;
   for (int32_t l = 1; l <= m; ++l) {
     const double power = smoothed[l];
     slow[l] = static_cast<float>(kSlowNewWeight * power + kSlowOldWeight * double(slow[l]));
@@ -158,6 +161,7 @@ void AnalyzeSpectrum(const int16_t* input, const SuppressorParams& params, Suppr
     averaged[l] = static_cast<float>((1.0 - double(factor[l])) * power +
                                      double(factor[l]) * double(averaged[l]));
     fast[l] = static_cast<float>(kFastNewWeight * power + kFastOldWeight * double(fast[l]));
+    change = static_cast<float>(double(change) + std::fabs(double(fast[l]) - double(slow[l])));
   }
   state.slowPowerSum = slowSum;
 
@@ -171,10 +175,6 @@ void AnalyzeSpectrum(const int16_t* input, const SuppressorParams& params, Suppr
 
   const int32_t frame = state.frameNumber;
   if (frame > kStartUpFrames) {
-    float change = 0.0f;
-    for (int32_t l = 1; l <= m; ++l) {
-      change = static_cast<float>(double(change) + std::fabs(double(fast[l]) - double(slow[l])));
-    }
     const float divisor = slowSum > kSlowPowerSumFloor ? slowSum : kSlowPowerSumFloor;
     state.spectralChange = static_cast<float>(double(change) / double(divisor));
   } else {
