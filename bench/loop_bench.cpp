@@ -1,0 +1,98 @@
+#include <benchmark/benchmark.h>
+#include <speex/speex_preprocess.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "detect/detection_loop.h"
+
+namespace quelmora {
+namespace {
+
+// 60 s: the 10 s speech-in-noise clip six times over.
+const std::vector<int16_t>& MinuteOfSpeechInNoise() {
+  static const std::vector<int16_t> samples = [] {
+    std::ifstream file(std::string(QUELMORA_SPEECH_CLIPS) + "/speech-noise.raw", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
+    std::vector<int16_t> clip(bytes.size() / 2);
+    std::memcpy(clip.data(), bytes.data(), clip.size() * 2);
+    std::vector<int16_t> minute;
+    for (int i = 0; i < 6; ++i)
+      minute.insert(minute.end(), clip.begin(), clip.end());
+    return minute;
+  }();
+  return samples;
+}
+
+// Frames of the clip, over and over.
+class CyclingSource final : public FrameSource {
+ public:
+  explicit CyclingSource(const std::vector<int16_t>& samples) : samples_(samples) {}
+  bool ReadFrame(int16_t* frame) override {
+    if (next_ + kFrameLength > samples_.size()) next_ = 0;
+    std::memcpy(frame, samples_.data() + next_, kFrameLength * sizeof(int16_t));
+    next_ += kFrameLength;
+    return true;
+  }
+
+ private:
+  const std::vector<int16_t>& samples_;
+  size_t next_ = 0;
+};
+
+class CountingOutput final : public ActionOutput {
+ public:
+  void SendLeftClick() override { ++actions; }
+  void SendEnterKey() override { ++actions; }
+  int64_t actions = 0;
+};
+
+void BM_DetectionLoopFrame(benchmark::State& state) {
+  const std::vector<int16_t>& samples = MinuteOfSpeechInNoise();
+  if (samples.empty()) {
+    state.SkipWithError("speech clip missing: build the denoise_speech_clips target");
+    return;
+  }
+  DetectionContext context;
+  context.levelMeter.SetRange(0, 30);
+  context.settings.thresholdPosition = 0;  // the cleaned noise sits near level 25
+  context.settings.running = 1;
+  CyclingSource source(samples);
+  CountingOutput output;
+  DetectionLoop loop(context, source, output);
+  loop.Start();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(loop.Step());
+  state.counters["actions"] = static_cast<double>(output.actions);
+}
+BENCHMARK(BM_DetectionLoopFrame);
+
+void BM_SpeexPreprocessFrameOnTheLoopClip(benchmark::State& state) {
+  const std::vector<int16_t>& samples = MinuteOfSpeechInNoise();
+  if (samples.empty()) {
+    state.SkipWithError("speech clip missing: build the denoise_speech_clips target");
+    return;
+  }
+  SpeexPreprocessState* speex = speex_preprocess_state_init(kFrameLength, kSampleRate);
+  int on = 1, off = 0;
+  speex_preprocess_ctl(speex, SPEEX_PREPROCESS_SET_DENOISE, &on);
+  speex_preprocess_ctl(speex, SPEEX_PREPROCESS_SET_VAD, &on);
+  speex_preprocess_ctl(speex, SPEEX_PREPROCESS_SET_AGC, &off);
+  std::vector<int16_t> frame(kFrameLength);
+  size_t next = 0;
+  for (auto _ : state) {
+    if (next + kFrameLength > samples.size()) next = 0;
+    std::memcpy(frame.data(), samples.data() + next, kFrameLength * sizeof(int16_t));
+    next += kFrameLength;
+    benchmark::DoNotOptimize(speex_preprocess_run(speex, frame.data()));
+  }
+  speex_preprocess_state_destroy(speex);
+}
+BENCHMARK(BM_SpeexPreprocessFrameOnTheLoopClip);
+
+}  // namespace
+}  // namespace quelmora
