@@ -9,4 +9,9 @@ if(QUELMORA_PLATFORM)
     SOURCES about_dialog_test.cpp
     LIBS quelmora_app Qt6::Test
     PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+
+  # The real program on a private X server; these start servers of their own: run alone.
+  add_library(quelmora_program_test_support STATIC program_process.cpp x11_desktop.cpp)
+  target_include_directories(quelmora_program_test_support PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(quelmora_program_test_support PUBLIC X11::X11 X11::Xtst)
 endif()

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quelmora::testing {
+
+// A child process of the test (`path` searched in $PATH): the given environment on top of the
+// test's own, standard output and standard error kept in files. Killed on destruction if still
+// running.
+class ProgramProcess {
+ public:
+  using Environment = std::vector<std::pair<std::string, std::string>>;
+
+  ProgramProcess(const std::string& path, const std::vector<std::string>& arguments,
+                 const Environment& environment);
+  ~ProgramProcess();
+  ProgramProcess(const ProgramProcess&) = delete;
+  ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  bool Running();
+  // The wait status once the process has ended within `timeoutMs`, else nothing.
+  std::optional<int> WaitForExit(int timeoutMs);
+  std::string Output() const;
+  std::string Errors() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  std::string dir_;
+};
+
+// Describes a wait status for messages: "exit 0", "signal 6".
+std::string DescribeStatus(int status);
+
+// Runs a shell command; true when it exits 0.
+bool RunShell(const std::string& command);
+
+}  // namespace quelmora::testing
