@@ -217,13 +217,92 @@ void RealFftPlan::ComplexAvx(double* data, const Stages& stages) const {
 
 #endif
 
+#if defined(QUELMORA_FFT_X86)
+
+// Split passes k and k + 1 together: the SSE2 pass's lane operations on both halves of a
+// 256-bit register. Returns the first pass left undone.
+__attribute__((target("avx"))) uint32_t RealFftPlan::SplitPassesAvx(double* data, uint32_t n,
+                                                                    float c, const Twiddle* split,
+                                                                    uint32_t k) {
+  const __m256d negateLow = _mm256_set_pd(0.0, -0.0, 0.0, -0.0);
+  const __m256d negateHigh = _mm256_set_pd(-0.0, 0.0, -0.0, 0.0);
+  const __m256d negateBoth = _mm256_set1_pd(-0.0);
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d factors = _mm256_set_pd(double(c), -double(c), double(c), -double(c));
+  for (; k + 1 < n / 4; k += 2) {
+    double* low = data + 2 * k + 1;
+    double* high = data + n - 2 * k - 1;
+    const __m256d a = _mm256_loadu_pd(low);
+    const __m256d highPair = _mm256_loadu_pd(high);
+    const __m256d b = _mm256_permute2f128_pd(highPair, highPair, 0x01);
+    const __m256d e = _mm256_cvtps_pd(
+        _mm256_cvtpd_ps(_mm256_mul_pd(half, _mm256_add_pd(a, _mm256_xor_pd(b, negateHigh)))));
+    const __m256d crossed = _mm256_add_pd(_mm256_permute_pd(a, 0x5),
+                                          _mm256_xor_pd(_mm256_permute_pd(b, 0x5), negateHigh));
+    const __m256d o = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(factors, crossed)));
+    const Twiddle& w0 = split[k - 1];
+    const Twiddle& w1 = split[k];
+    const __m256d p = _mm256_mul_pd(_mm256_set_pd(w1.re, w1.re, w0.re, w0.re), o);
+    const __m256d q =
+        _mm256_mul_pd(_mm256_set_pd(w1.im, w1.im, w0.im, w0.im), _mm256_permute_pd(o, 0x5));
+    const __m256d l1 = _mm256_add_pd(_mm256_blend_pd(p, e, 0x5), _mm256_blend_pd(q, p, 0x5));
+    const __m256d r1 = _mm256_add_pd(l1, _mm256_xor_pd(_mm256_blend_pd(e, q, 0x5), negateLow));
+    const __m256d l2 = _mm256_add_pd(_mm256_blend_pd(l1, e, 0x5),
+                                     _mm256_xor_pd(_mm256_blend_pd(e, p, 0x5), negateBoth));
+    const __m256d r2 = _mm256_blend_pd(l2, _mm256_add_pd(l2, _mm256_unpacklo_pd(q, q)), 0x5);
+    _mm256_storeu_pd(low, r1);
+    _mm256_storeu_pd(high, _mm256_permute2f128_pd(r2, r2, 0x01));
+  }
+  return k;
+}
+
+#endif
+
 void RealFftPlan::Transform(double* data, int32_t direction) const {
   const uint32_t n = n_;
   const bool forward = direction == 1;
   const float c = forward ? -kHalf : kHalf;
   if (forward) Complex(data, forward_);
   const Twiddle* split = forward ? forwardSplit_.data() : inverseSplit_.data();
-  for (uint32_t k = 1; k < n / 4; ++k) {
+  uint32_t k = 1;
+#if defined(QUELMORA_FFT_X86)
+  if (kernel_ == FftKernel::kAvx) {
+    k = SplitPassesAvx(data, n, c, split, k);
+  }
+  if (kernel_ != FftKernel::kScalar) {
+    // Frequency k's (re, im) and frequency n/2 - k's in one register each; every lane does
+    // the scalar pass's own operations, and the shuffles only pick operands.
+    const __m128d negateLow = _mm_set_pd(0.0, -0.0);
+    const __m128d negateHigh = _mm_set_pd(-0.0, 0.0);
+    const __m128d negateBoth = _mm_set_pd(-0.0, -0.0);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d factors = _mm_set_pd(double(c), -double(c));
+    for (; k < n / 4; ++k) {
+      double* low = data + 2 * k + 1;
+      double* high = data + n - 2 * k + 1;
+      const __m128d a = _mm_loadu_pd(low);
+      const __m128d b = _mm_loadu_pd(high);
+      const __m128d e =
+          _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(half, _mm_add_pd(a, _mm_xor_pd(b, negateHigh)))));
+      const __m128d crossed =
+          _mm_add_pd(_mm_shuffle_pd(a, a, 1), _mm_xor_pd(_mm_shuffle_pd(b, b, 1), negateHigh));
+      const __m128d o = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(factors, crossed)));
+      const __m128d p = _mm_mul_pd(_mm_set1_pd(split[k - 1].re), o);
+      const __m128d q = _mm_mul_pd(_mm_set1_pd(split[k - 1].im), _mm_shuffle_pd(o, o, 1));
+      // l1 = (eRe + wr oRe, wr oIm + wi oRe)
+      const __m128d l1 = _mm_add_pd(_mm_move_sd(p, e), _mm_move_sd(q, p));
+      // (l1 - wi oIm, eIm + l1)
+      const __m128d r1 = _mm_add_pd(l1, _mm_xor_pd(_mm_move_sd(e, q), negateLow));
+      // (eRe - wr oRe, l1 - eIm)
+      const __m128d l2 = _mm_add_pd(_mm_move_sd(l1, e), _mm_xor_pd(_mm_move_sd(e, p), negateBoth));
+      // (l2 + wi oIm, l2)
+      const __m128d r2 = _mm_move_sd(l2, _mm_add_pd(l2, _mm_unpacklo_pd(q, q)));
+      _mm_storeu_pd(low, r1);
+      _mm_storeu_pd(high, r2);
+    }
+  }
+#endif
+  for (; k < n / 4; ++k) {
     const uint32_t a = 2 * k + 1;
     const uint32_t b = 2 * k + 2;
     const uint32_t a2 = n - 2 * k + 1;

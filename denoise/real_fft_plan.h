@@ -49,6 +49,8 @@ class RealFftPlan {
   void ComplexScalar(double* data, const Stages& stages) const;
   void ComplexSse2(double* data, const Stages& stages) const;
   void ComplexAvx(double* data, const Stages& stages) const;
+  static uint32_t SplitPassesAvx(double* data, uint32_t n, float c, const Twiddle* split,
+                                 uint32_t k);
 
   uint32_t n_ = 0;
   FftKernel kernel_ = FftKernel::kScalar;
