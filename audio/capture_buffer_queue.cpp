@@ -28,8 +28,7 @@ size_t CaptureBufferQueue::Fill(std::span<const int16_t> samples) {
     filled_ += static_cast<int32_t>(take);
     samples = samples.subspan(take);
     if (filled_ == filling_->SampleCount()) {
-      filling_->done.store(1, std::memory_order_release);
-      filling_->done.notify_one();
+      filling_->MarkDone();
       filling_ = nullptr;
     }
   }

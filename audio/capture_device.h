@@ -1,7 +1,8 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+
+#include "audio/capture_buffer.h"
 
 namespace quelmora {
 
@@ -14,16 +15,6 @@ struct CaptureFormat {
   int32_t avgBytesPerSec = 0;
   int32_t blockAlign = 2;
   int32_t bitsPerSample = 16;
-};
-
-// One buffer of the capture ring. While queued the device owns it; once the device has filled
-// all of it, it sets done (with release) and wakes a waiting reader, and the ring owns it.
-struct CaptureBuffer {
-  int16_t* data = nullptr;
-  int32_t byteLength = 0;
-  std::atomic<uint32_t> done{0};
-
-  int32_t SampleCount() const { return byteLength / int32_t{sizeof(int16_t)}; }
 };
 
 // The three steps of opening a device, each with a console message of its own.

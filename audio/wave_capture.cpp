@@ -40,9 +40,9 @@ int16_t NextRingIndex(int16_t index) {
 int GiveBack(WaveCapture& capture, int32_t samplesPerBuffer) {
   CaptureBuffer& buffer = capture.buffers[capture.ringIndex];
   buffer.byteLength = samplesPerBuffer * int32_t{sizeof(int16_t)};
-  buffer.done.store(0, std::memory_order_relaxed);
+  buffer.ClearDone();
   if (capture.device->Queue(buffer) != 0) {
-    buffer.done.store(1, std::memory_order_relaxed);  // the ring keeps it
+    buffer.done.store(CaptureBuffer::kDone, std::memory_order_relaxed);  // the ring keeps it
     capture.giveBackPending = true;
     return -1;
   }
@@ -69,7 +69,7 @@ int OpenCapture(WaveCapture& capture, CaptureDevice& device, int32_t samplesPerB
     CaptureBuffer& buffer = capture.buffers[i];
     buffer.data = capture.samples.get() + i * perBuffer;
     buffer.byteLength = samplesPerBuffer * int32_t{sizeof(int16_t)};
-    buffer.done.store(0, std::memory_order_relaxed);
+    buffer.ClearDone();
   }
 
   const CaptureOpenResult opened = device.Open(capture.format, samplesPerBuffer);
@@ -84,9 +84,8 @@ int OpenCapture(WaveCapture& capture, CaptureDevice& device, int32_t samplesPerB
 int ReadCapture(int16_t* samples, WaveCapture& capture, int32_t count) {
   const int32_t samplesPerBuffer = capture.buffers[capture.ringIndex].SampleCount();
 
-  const auto doneCount = std::count_if(
-      capture.buffers.begin(), capture.buffers.end(),
-      [](const CaptureBuffer& b) { return b.done.load(std::memory_order_relaxed) != 0; });
+  const auto doneCount = std::count_if(capture.buffers.begin(), capture.buffers.end(),
+                                       [](const CaptureBuffer& b) { return b.IsDone(); });
   if (doneCount == kCaptureBufferCount) {
     std::printf("%s", kOverrunNotice);
     std::fflush(stdout);
@@ -98,7 +97,7 @@ int ReadCapture(int16_t* samples, WaveCapture& capture, int32_t count) {
     if (capture.giveBackPending && GiveBack(capture, samplesPerBuffer) != 0) return -1;
 
     CaptureBuffer& buffer = capture.buffers[capture.ringIndex];
-    buffer.done.wait(0, std::memory_order_acquire);
+    buffer.WaitUntilDone();
 
     const int32_t start = capture.readOffset;
     const int32_t available = samplesPerBuffer - start;

@@ -31,11 +31,11 @@ TEST(CaptureBufferQueueTest, FillsInQueueOrderAcrossChunksOfAnySizeAndDropsWhatF
   std::vector<int16_t> stream(11);
   std::iota(stream.begin(), stream.end(), int16_t{1});
   EXPECT_EQ(queue.Fill({stream.data(), 3}), 0u);
-  EXPECT_EQ(buffers.all[5].done.load(), 0u);  // three of four samples: not done yet
+  EXPECT_FALSE(buffers.all[5].IsDone());  // three of four samples: not done yet
   EXPECT_EQ(queue.Fill({stream.data() + 3, 2}), 0u);
-  EXPECT_EQ(buffers.all[5].done.load(), 1u);
+  EXPECT_TRUE(buffers.all[5].IsDone());
   EXPECT_EQ(queue.Fill({stream.data() + 5, 6}), 3u);  // 3 fill buffer 2, 3 are lost
-  EXPECT_EQ(buffers.all[2].done.load(), 1u);
+  EXPECT_TRUE(buffers.all[2].IsDone());
 
   const auto contents = [&](int i) {
     return std::vector<int16_t>(buffers.all[i].data, buffers.all[i].data + 4);
@@ -57,7 +57,7 @@ TEST(CaptureBufferQueueTest, HoldsEveryBufferOfTheRingAtOnce) {
   const std::vector<int16_t> samples(kCaptureBufferCount, 5);
   EXPECT_EQ(queue.Fill(samples), 0u);
   for (CaptureBuffer& b : buffers.all)
-    EXPECT_EQ(b.done.load(), 1u);
+    EXPECT_TRUE(b.IsDone());
   for (CaptureBuffer& b : buffers.all)
     ASSERT_TRUE(queue.Push(b));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +54,7 @@ class ScriptedRingTest : public ::testing::Test {
   int DoneCount() const {
     int done = 0;
     for (const CaptureBuffer& b : capture.buffers)
-      done += b.done.load() != 0;
+      done += b.IsDone();
     return done;
   }
 
@@ -191,19 +192,27 @@ TEST_F(ScriptedRingTest, RefusedGiveBackReturnsMinusOneAndIsRetriedByTheNextRead
   EXPECT_EQ(partial[kSamplesPerBuffer], -1);
 }
 
-TEST_F(ScriptedRingTest, BlockedReadWakesAsTheDeviceFillsBuffersFromItsOwnThread) {
-  constexpr int32_t kCount = 5 * kSamplesPerBuffer + 17;
+TEST_F(ScriptedRingTest, ReaderAndDeviceThreadHandOverEveryBufferWithoutLossOrStall) {
+  constexpr int64_t kTotal = int64_t{kSamplesPerBuffer} * kCaptureBufferCount * 10;
   std::thread deviceThread([this] {
-    for (int chunk = 0; chunk < 30; ++chunk) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      Capture(37);
+    for (int64_t position = 0; position < kTotal;) {
+      const int64_t n = std::min<int64_t>(37, kTotal - position);
+      const size_t dropped = device.Deliver(Stream(position, n));  // a full ring: offer it again
+      position += n - static_cast<int64_t>(dropped);
+      if (dropped != 0) std::this_thread::yield();
     }
   });
-  int result = -1;
-  const std::vector<int16_t> samples = Read(kCount, &result);
+  std::vector<int16_t> samples(static_cast<size_t>(kTotal));
+  testing::internal::CaptureStdout();  // the device runs ahead: the ring fills up now and then
+  int failures = 0;
+  for (int64_t position = 0; position < kTotal; position += 100) {
+    const auto count = static_cast<int32_t>(std::min<int64_t>(100, kTotal - position));
+    failures += ReadCapture(samples.data() + position, capture, count) != 0;
+  }
   deviceThread.join();
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(samples, Stream(0, kCount));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(failures, 0);
+  EXPECT_TRUE(samples == Stream(0, kTotal));
 }
 
 // The fatal exit leaves through the runtime: the message is flushed before the exit handlers.
