@@ -22,3 +22,7 @@ quelmora_test(denoise_suppressor_tests
 target_compile_definitions(denoise_suppressor_tests PRIVATE
   QUELMORA_SPEECH_CLIPS="${QUELMORA_SPEECH_CLIPS}")
 add_dependencies(denoise_suppressor_tests denoise_speech_clips)
+# suppressor_test.cpp counts allocations by replacing operator new with malloc; GCC flags
+# the matching free in the inlined delete.
+set_source_files_properties(suppressor_test.cpp PROPERTIES COMPILE_OPTIONS
+  -Wno-mismatched-new-delete)

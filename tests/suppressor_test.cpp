@@ -2,17 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "denoise/spectral_analysis.h"
+
+// Counts every allocation of this test program, to show that frames allocate nothing.
+std::atomic<long> allocationCount{0};
+
+void* operator new(std::size_t size) {
+  ++allocationCount;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace quelmora {
 namespace {
@@ -233,6 +251,23 @@ TEST(SuppressFrameTest, HostileInputKeepsEstimatesFiniteAndDetectionAlive) {
       EXPECT_EQ(path.crossings - crossingsBefore, fresh.crossings) << "removeNoise " << removeNoise;
     }
   }
+}
+
+TEST(SuppressFrameTest, FramesAllocateNothing) {
+  const std::vector<int16_t> signal = LoadClip("speech-noise.raw");
+  SuppressorParams params{};
+  SuppressorState state{};
+  SetUpSuppressor(params, state);
+  std::vector<int16_t> input(512, 0);
+  std::vector<int16_t> output(kFrame);
+  const long before = allocationCount.load();
+  for (size_t frame = 0; frame < 300; ++frame) {
+    std::memcpy(input.data(), signal.data() + frame * kFrame, 400 * sizeof(int16_t));
+    state.removeNoise = frame % 2;
+    AdvanceFrameNumber(state);
+    SuppressFrame(state, params, input.data(), output.data());
+  }
+  EXPECT_EQ(allocationCount.load(), before);
 }
 
 TEST(SuppressFrameTest, SaturatedFrameNumberStaysPastStartUp) {
