@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyleOptionSlider>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -88,6 +89,7 @@ TEST_F(QtPanelViewTest, LaysOutTheTemplateInDialogUnits) {
   EXPECT_EQ(view_.objectName(), "102");
   EXPECT_FALSE(view_.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(view_.windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_EQ(view_.font().pointSize(), 8);
   const DialogBaseUnits units = view_.BaseUnits();
   ASSERT_GT(units.baseX, 0);
   ASSERT_GT(units.baseY, 0);
@@ -313,7 +315,18 @@ TEST_F(QtPanelViewTest, TrayMenuHasFourItemsActingOnTheHiddenPanel) {
 }
 
 TEST_F(QtPanelViewTest, EscapeAndTheCloseBoxEndWithoutReadingSalirReads) {
-  QTimer::singleShot(0, [&] { QTest::keyClick(&view_, Qt::Key_Escape); });
+  QTimer::singleShot(0, [&] {
+    // Centred on the screen; F1 has no help to show.
+    const QRect screen = view_.screen()->availableGeometry();
+    EXPECT_LE((view_.frameGeometry().center() - screen.center()).manhattanLength(), 4)
+        << view_.frameGeometry().x() << "," << view_.frameGeometry().y() << " "
+        << view_.geometry().x() << "," << view_.geometry().y();
+    const qsizetype windows = QApplication::topLevelWidgets().size();
+    QTest::keyClick(&view_, Qt::Key_F1);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QTest::keyClick(&view_, Qt::Key_Escape);
+  });
   view_.Control(kIdDurationSliderA)->setProperty("value", 50);
   EXPECT_EQ(view_.RunModalLoop(), kIdCancel);
   EXPECT_FALSE(view_.isVisible());
