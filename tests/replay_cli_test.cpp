@@ -50,8 +50,9 @@ class ReplayCliTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  ReplayRun Replay(const std::vector<std::string>& args) {
-    const std::string outPath = (dir_ / "stdout").string();
+  // Standard output goes to `outPath` when given (and is then not read back).
+  ReplayRun Replay(const std::vector<std::string>& args, const std::string& outDevice = {}) {
+    const std::string outPath = outDevice.empty() ? (dir_ / "stdout").string() : outDevice;
     const std::string errPath = (dir_ / "stderr").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -74,7 +75,7 @@ class ReplayCliTest : public testing::Test {
     int status = 0;
     waitpid(pid, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadAll(outPath);
+    if (outDevice.empty()) run.out = ReadAll(outPath);
     run.err = ReadAll(errPath);
     return run;
   }
@@ -149,6 +150,16 @@ TEST_F(ReplayCliTest, HelpGoesToStandardOutput) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out.rfind("Uso: quelmora-replay", 0), 0u);
   EXPECT_EQ(run.err, "");
+}
+
+TEST_F(ReplayCliTest, AReportThatCannotBeWrittenIsAFailure) {
+  for (const auto& args : {std::vector<std::string>{"--jsonl", "--frames", clip_},
+                           std::vector<std::string>{"--help"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const ReplayRun run = Replay(args, "/dev/full");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("no se pudo escribir"), std::string::npos) << run.err;
+  }
 }
 
 TEST_F(ReplayCliTest, BadFilesExitTwoWithNothingOnStandardOutput) {

@@ -19,6 +19,14 @@ int Fail(const std::string& message, int code) {
   return code;
 }
 
+// A report that could not be written in full is a failure, not a success.
+int Finish() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    return Fail("no se pudo escribir en la salida estándar", kExitWriteFailed);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -28,7 +36,7 @@ int main(int argc, char** argv) {
   const ReplayOptions& options = parsed.options;
   if (options.help) {
     std::fputs(ReplayUsage().c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : kExitWriteFailed;
+    return Finish();
   }
 
   const DecodeResult decoded = DecodeAudioFile(options.file);
@@ -43,8 +51,5 @@ int main(int argc, char** argv) {
   auto report =
       options.jsonLines ? MakeJsonLinesReport(stdout, options) : MakeHumanReport(stdout, options);
   RunReplay(options, decoded.audio.samples, *report);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    return Fail("no se pudo escribir el informe", kExitWriteFailed);
-  }
-  return 0;
+  return Finish();
 }
