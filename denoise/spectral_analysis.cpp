@@ -169,9 +169,10 @@ void AnalyzeSpectrum(const int16_t* input, const SuppressorParams& params, Suppr
     state.synthesisSpectrum[j] = spectrum[j];
 
   float* noise = state.noisePower.data();
-  for (int32_t l = 1; l < m; ++l) {
-    if (state.speechRun[l] == 1) noise[l] = state.noisePowerPrev2[l];
-  }
+  const int32_t* speechRun = state.speechRun.data();
+  const float* older = state.noisePowerPrev2.data();
+  for (int32_t l = 1; l < m; ++l)
+    noise[l] = speechRun[l] == 1 ? older[l] : noise[l];
 
   const int32_t frame = state.frameNumber;
   if (frame > kStartUpFrames) {
@@ -269,7 +270,8 @@ void UpdateNoiseEstimate(const SuppressorParams& params, SuppressorState& state)
       state.averagingFactor[l] = kSpeechAveragingFactor;
       state.noiseBias[l] = l <= kLowBiasBins ? kLowBinsSpeechNoiseBias : kSpeechNoiseBias;
     }
-    if (!(double(state.gain[l]) >= kGainFloorTest)) state.gain[l] = kGainFloor;
+    const float gain = state.gain[l];
+    state.gain[l] = double(gain) >= kGainFloorTest ? gain : kGainFloor;
   }
 }
 
