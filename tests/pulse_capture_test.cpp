@@ -1,5 +1,6 @@
 // Capture from the shared virtual microphone (PULSE_SERVER); without one, a server of its own.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +21,7 @@
 namespace quelmora {
 namespace {
 
+using testing_support::ScratchDir;
 using testing_support::Shell;
 using testing_support::VirtualMic;
 
@@ -97,13 +99,13 @@ class PulseCaptureTest : public ::testing::Test {
 };
 
 TEST_F(PulseCaptureTest, ClipPlayedIntoTheMicrophoneComesBackBitExact) {
-  VirtualMic scratch;  // only its directory, for the clip
-  const std::vector<int16_t> clip = MakeClip(scratch.Dir());
+  const ScratchDir scratch;
+  const std::vector<int16_t> clip = MakeClip(scratch.Path());
   ASSERT_GT(clip.size(), size_t{kSampleRate});
 
   std::atomic<bool> played{false};
   std::thread player([&] {
-    EXPECT_TRUE(Shell("paplay --device=vspk '" + scratch.Dir() + "/clip.wav'"));
+    EXPECT_TRUE(Shell("paplay --device=vspk '" + scratch.Path() + "/clip.wav'"));
     played = true;
   });
   std::vector<int16_t> captured;
@@ -148,6 +150,19 @@ TEST_F(PulseCaptureTest, FramesArriveAtTheRateOfRealTime) {
   const double expected = elapsed.count() * kSampleRate / kFrame;
   EXPECT_GE(frames, 0.75 * expected);
   EXPECT_LE(frames, 1.25 * expected);
+}
+
+// A rate the server cannot take fails the second step of opening: preparing the stream.
+TEST(PulseCaptureOpenDeathTest, RateTheServerRejectsPrintsThePrepareMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        WaveCapture capture;
+        PulseCaptureDevice device;
+        OpenCapture(capture, device, kFrame, 0);
+      },
+      testing::ExitedWithCode(255), "Error al preparar la cabecera A/D 3\n");  // invalid argument
 }
 
 }  // namespace

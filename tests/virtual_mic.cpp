@@ -9,27 +9,30 @@ bool Shell(const std::string& command) {
   return std::system(command.c_str()) == 0;
 }
 
-VirtualMic::VirtualMic() {
-  std::string pattern = "/tmp/quelmora-capture-mic.XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  dir_ = pattern;
+ScratchDir::ScratchDir() : path_("/tmp/quelmora-capture.XXXXXX") {
+  if (mkdtemp(path_.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
 }
+
+ScratchDir::~ScratchDir() {
+  Shell("rm -rf '" + path_ + "'");
+}
+
+VirtualMic::VirtualMic() = default;
 
 VirtualMic::~VirtualMic() {
   Stop();
-  Shell("rm -rf '" + dir_ + "'");
 }
 
 void VirtualMic::Start() {
-  if (!Shell("'" QUELMORA_SOURCE_DIR "/tools/virtual-mic.sh' start '" + dir_ + "'")) {
-    throw std::runtime_error("the virtual microphone did not start in " + dir_);
+  if (!Shell("'" QUELMORA_SOURCE_DIR "/tools/virtual-mic.sh' start '" + dir_.Path() + "'")) {
+    throw std::runtime_error("the virtual microphone did not start in " + dir_.Path());
   }
   running_ = true;
 }
 
 void VirtualMic::Stop() {
   if (!running_) return;
-  Shell("'" QUELMORA_SOURCE_DIR "/tools/virtual-mic.sh' stop '" + dir_ + "'");
+  Shell("'" QUELMORA_SOURCE_DIR "/tools/virtual-mic.sh' stop '" + dir_.Path() + "'");
   running_ = false;
 }
 

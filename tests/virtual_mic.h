@@ -4,22 +4,34 @@
 
 namespace quelmora::testing_support {
 
+// A fresh directory under /tmp, removed with everything in it.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // A headless PulseAudio server with a virtual microphone (tools/virtual-mic.sh) in a directory
 // of its own; whatever is played into its sink "vspk" is what its default source records.
 class VirtualMic {
  public:
-  VirtualMic();  // makes the directory; the server is not running yet
+  VirtualMic();  // the server is not running yet
   ~VirtualMic();
   VirtualMic(const VirtualMic&) = delete;
   VirtualMic& operator=(const VirtualMic&) = delete;
 
   void Start();  // returns once the server is up and warmed up
   void Stop();   // returns once the server has exited
-  std::string Address() const { return "unix:" + dir_ + "/native"; }
-  const std::string& Dir() const { return dir_; }
+  std::string Address() const { return "unix:" + dir_.Path() + "/native"; }
 
  private:
-  std::string dir_;
+  ScratchDir dir_;
   bool running_ = false;
 };
 
