@@ -18,8 +18,8 @@ constexpr pa_usec_t kReconnectDelay = 500 * PA_USEC_PER_MSEC;
 
 }  // namespace
 
-// Everything below runs with the threaded main loop's lock held: its callbacks on libpulse's
-// thread, Open and Start on the caller's.
+// Everything but Queue (lock-free) runs with the threaded main loop's lock held: the callbacks on
+// libpulse's thread, Open and Start on the caller's.
 class PulseCaptureDevice::Connection {
  public:
   Connection() : mainloop_(pa_threaded_mainloop_new()) {}
