@@ -3,34 +3,32 @@ quelmora_test(replay_unit_tests
   LIBS quelmora_replay_io PkgConfig::SNDFILE)
 
 # The built binary on generated clips: a padded "pa", and speech with noise.
-if(TARGET quelmora-replay)
-  set(replay_clip_script ${PROJECT_SOURCE_DIR}/tools/replay/make-clip.sh)
-  set(replay_pa_clip ${CMAKE_CURRENT_BINARY_DIR}/replay_pa.wav)
-  set(replay_speech_clip ${CMAKE_CURRENT_BINARY_DIR}/replay_speech_noise.wav)
-  add_custom_command(OUTPUT ${replay_pa_clip}
-    COMMAND ${replay_clip_script} ${replay_pa_clip} pa 0.5
-    DEPENDS ${replay_clip_script} VERBATIM)
-  add_custom_command(OUTPUT ${replay_speech_clip}
-    COMMAND ${replay_clip_script} ${replay_speech_clip}
-            "pa. ta. ka. uno, dos, tres. Hola, esto es una prueba de la herramienta. sí. no. pa. pa. clic. Abre el menú. Cierra la ventana. cuatro, cinco, seis, siete, ocho. ta. ka."
-            0.5 0.005
-    DEPENDS ${replay_clip_script} VERBATIM)
-  add_custom_target(replay_clips DEPENDS ${replay_pa_clip} ${replay_speech_clip})
+set(replay_clip_script ${PROJECT_SOURCE_DIR}/tools/replay/make-clip.sh)
+set(replay_pa_clip ${CMAKE_CURRENT_BINARY_DIR}/replay_pa.wav)
+set(replay_speech_clip ${CMAKE_CURRENT_BINARY_DIR}/replay_speech_noise.wav)
+add_custom_command(OUTPUT ${replay_pa_clip}
+  COMMAND ${replay_clip_script} ${replay_pa_clip} pa 0.5
+  DEPENDS ${replay_clip_script} VERBATIM)
+add_custom_command(OUTPUT ${replay_speech_clip}
+  COMMAND ${replay_clip_script} ${replay_speech_clip}
+          "pa. ta. ka. uno, dos, tres. Hola, esto es una prueba de la herramienta. sí. no. pa. pa. clic. Abre el menú. Cierra la ventana. cuatro, cinco, seis, siete, ocho. ta. ka."
+          0.5 0.005
+  DEPENDS ${replay_clip_script} VERBATIM)
+add_custom_target(replay_clips DEPENDS ${replay_pa_clip} ${replay_speech_clip})
 
-  quelmora_test(replay_cli_tests SOURCES replay_cli_test.cpp LIBS PkgConfig::SNDFILE)
-  target_compile_definitions(replay_cli_tests PRIVATE
-    QUELMORA_REPLAY_BINARY="$<TARGET_FILE:quelmora-replay>"
-    QUELMORA_REPLAY_CLIP="${replay_pa_clip}"
-    QUELMORA_REPLAY_SPEECH_CLIP="${replay_speech_clip}")
-  add_dependencies(replay_cli_tests quelmora-replay replay_clips)
+quelmora_test(replay_cli_tests SOURCES replay_cli_test.cpp LIBS PkgConfig::SNDFILE)
+target_compile_definitions(replay_cli_tests PRIVATE
+  QUELMORA_REPLAY_BINARY="$<TARGET_FILE:quelmora-replay>"
+  QUELMORA_REPLAY_CLIP="${replay_pa_clip}"
+  QUELMORA_REPLAY_SPEECH_CLIP="${replay_speech_clip}")
+add_dependencies(replay_cli_tests quelmora-replay replay_clips)
 
-  # The normal build against the sanitizer build beside it (build -> build-asan).
-  if(NOT QUELMORA_SANITIZE)
-    set(QUELMORA_REPLAY_PEER "${CMAKE_BINARY_DIR}-asan/tools/quelmora-replay"
-        CACHE FILEPATH "quelmora-replay of the sanitizer build, compared with this one")
-    add_test(NAME replay_matches_sanitizer_build
-      COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/replay_builds_test.sh
-              $<TARGET_FILE:quelmora-replay> ${QUELMORA_REPLAY_PEER} ${replay_speech_clip})
-    set_tests_properties(replay_matches_sanitizer_build PROPERTIES SKIP_RETURN_CODE 77)
-  endif()
+# The normal build against the sanitizer build beside it (build -> build-asan).
+if(NOT QUELMORA_SANITIZE)
+  set(QUELMORA_REPLAY_PEER "${CMAKE_BINARY_DIR}-asan/tools/quelmora-replay"
+      CACHE FILEPATH "quelmora-replay of the sanitizer build, compared with this one")
+  add_test(NAME replay_matches_sanitizer_build
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/replay_builds_test.sh
+            $<TARGET_FILE:quelmora-replay> ${QUELMORA_REPLAY_PEER} ${replay_speech_clip})
+  set_tests_properties(replay_matches_sanitizer_build PROPERTIES SKIP_RETURN_CODE 77)
 endif()
