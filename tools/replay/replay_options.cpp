@@ -13,12 +13,12 @@ constexpr int32_t kDefaultPosition = 15;
 
 enum class Kind { kInteger, kOnOff, kAction, kSwitch };
 
-struct OptionSpec {
+struct OptionEntry {
   std::string_view name;
   Kind kind;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {"--threshold-position", Kind::kInteger},
     {"--noise-removal", Kind::kOnOff},
     {"--limit-a", Kind::kInteger},
@@ -32,9 +32,9 @@ constexpr OptionSpec kOptions[] = {
     {"--help", Kind::kSwitch},
 };
 
-const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.name == name) return &spec;
+const OptionEntry* FindOption(std::string_view name) {
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.name == name) return &entry;
   }
   return nullptr;
 }
@@ -58,24 +58,24 @@ class Parser {
   explicit Parser(ParsedOptions& out) : out_(out) {}
 
   // False once an error has been recorded or --help seen.
-  bool Apply(const OptionSpec& spec, std::string_view value) {
+  bool Apply(const OptionEntry& entry, std::string_view value) {
     ReplayOptions& o = out_.options;
-    const std::string name(spec.name);
-    switch (spec.kind) {
+    const std::string name(entry.name);
+    switch (entry.kind) {
       case Kind::kSwitch:
-        if (spec.name == "--frames") o.reportFrames = true;
-        if (spec.name == "--jsonl") o.jsonLines = true;
-        if (spec.name == "--help") o.help = true;
+        if (entry.name == "--frames") o.reportFrames = true;
+        if (entry.name == "--jsonl") o.jsonLines = true;
+        if (entry.name == "--help") o.help = true;
         return !o.help;
       case Kind::kOnOff: {
         if (value != "on" && value != "off") {
           return Fail(name + " admite on u off, no " + Quoted(value));
         }
         const bool on = value == "on";
-        if (spec.name == "--noise-removal") o.noiseRemoval = on;
-        if (spec.name == "--unvoiced") o.acceptUnvoiced = on;
-        if (spec.name == "--voiced") o.acceptVoiced = on;
-        if (spec.name == "--double-click") o.allowDoubleClick = on;
+        if (entry.name == "--noise-removal") o.noiseRemoval = on;
+        if (entry.name == "--unvoiced") o.acceptUnvoiced = on;
+        if (entry.name == "--voiced") o.acceptVoiced = on;
+        if (entry.name == "--double-click") o.allowDoubleClick = on;
         return true;
       }
       case Kind::kAction:
@@ -87,13 +87,13 @@ class Parser {
       case Kind::kInteger: {
         const std::optional<int64_t> number = ParseInteger(value);
         if (!number) return Fail(name + " necesita un número entero, no " + Quoted(value));
-        if (spec.name == "--threshold-position") {
+        if (entry.name == "--threshold-position") {
           position_ = *number;
           positionText_ = value;
         } else if (*number < kDurationMin || *number > kDurationMax) {
           return Fail(name + " fuera de rango: " + std::string(value) + " (admite de " +
                       std::to_string(kDurationMin) + " a " + std::to_string(kDurationMax) + ")");
-        } else if (spec.name == "--limit-a") {
+        } else if (entry.name == "--limit-a") {
           o.durationLimitA = static_cast<int32_t>(*number);
         } else {
           o.durationLimitB = static_cast<int32_t>(*number);
@@ -155,13 +155,13 @@ ParsedOptions ParseReplayOptions(const std::vector<std::string>& args) {
     }
     const size_t equals = arg.find('=');
     const std::string_view name = arg == "-h" ? "--help" : arg.substr(0, equals);
-    const OptionSpec* spec = FindOption(name);
-    if (spec == nullptr) {
+    const OptionEntry* entry = FindOption(name);
+    if (entry == nullptr) {
       parser.Fail("opción desconocida: " + std::string(name) + " (véase --help)");
       return out;
     }
     std::string_view value;
-    if (spec->kind == Kind::kSwitch) {
+    if (entry->kind == Kind::kSwitch) {
       if (equals != std::string_view::npos) {
         parser.Fail(std::string(name) + " no lleva valor");
         return out;
@@ -174,7 +174,7 @@ ParsedOptions ParseReplayOptions(const std::vector<std::string>& args) {
       parser.Fail("falta el valor de " + std::string(name));
       return out;
     }
-    if (!parser.Apply(*spec, value)) return out;
+    if (!parser.Apply(*entry, value)) return out;
   }
   if (!parser.SettlePosition()) return out;
   if (files.empty()) {
