@@ -51,6 +51,9 @@ constexpr float kLowBinsSpeechNoiseBias = 10.0f;
 constexpr int32_t kLowBiasBins = 5;
 constexpr double kGainFloorTest = 0.01;
 constexpr float kGainFloor = 0.01f;
+// The float just above 0.01f (one ulp is 2^-30 there) is already above the double 0.01.
+static_assert(double(kGainFloor) < kGainFloorTest &&
+              kGainFloorTest < double(kGainFloor + 0x1p-30f));
 
 // Float + float and float / small integer round the same whether done in float or in double
 // and then stored, so the smoothing runs in float: the sum is still rounded after every addition.
@@ -270,8 +273,9 @@ void UpdateNoiseEstimate(const SuppressorParams& params, SuppressorState& state)
       state.averagingFactor[l] = kSpeechAveragingFactor;
       state.noiseBias[l] = l <= kLowBiasBins ? kLowBinsSpeechNoiseBias : kSpeechNoiseBias;
     }
-    const float gain = state.gain[l];
-    state.gain[l] = double(gain) >= kGainFloorTest ? gain : kGainFloor;
+    // No float lies between 0.01f and the double 0.01, so "gain >= 0.01, else 0.01f" is
+    // max(0.01f, gain), NaN included (it yields 0.01f).
+    state.gain[l] = std::max(kGainFloor, state.gain[l]);
   }
 }
 

@@ -263,13 +263,20 @@ TEST_F(NoiseModeTest, GainIsNeverBelowTheFloorInAnyMode) {
     SetUp();
     state.frameNumber = frameNumber;
     state.stationaryRun = stationaryRun;
+    // Just below the floor, zero, and the float just above 0.01f (which is above 0.01).
+    const float aboveFloor = std::nextafter(0.01f, 1.0f);
     for (size_t l = 1; l <= kM; ++l) {
-      state.gain[l] = l % 2 ? 0.0f : 0.00999f;
-      state.gainPrev[l] = 0.0f;
+      state.gain[l] = l % 3 == 0 ? 0.0f : l % 3 == 1 ? std::nextafter(0.01f, 0.0f) : aboveFloor;
+      state.gainPrev[l] = l % 3 == 2 ? aboveFloor : 0.0f;
     }
     UpdateNoiseEstimate(params, state);
-    for (size_t l = 1; l <= kM; ++l)
-      ASSERT_EQ(state.gain[l], 0.01f) << "bin " << l;
+    for (size_t l = 1; l <= kM; ++l) {
+      if (l % 3 == 2) {
+        ASSERT_GE(state.gain[l], aboveFloor) << "bin " << l;
+      } else {
+        ASSERT_EQ(state.gain[l], 0.01f) << "bin " << l;
+      }
+    }
   }
 }
 
