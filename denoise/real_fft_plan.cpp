@@ -37,6 +37,8 @@ void AppendRecurrence(std::vector<Twiddle>& out, double theta, bool startAtOne, 
 
 FftKernel BestFftKernel() {
 #if defined(QUELMORA_FFT_X86)
+  // Also right when a plan is built during static initialisation.
+  __builtin_cpu_init();
   if (__builtin_cpu_supports("avx")) return FftKernel::kAvx;
   return FftKernel::kSse2;
 #else
