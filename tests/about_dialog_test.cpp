@@ -19,7 +19,7 @@ namespace {
 
 class AboutDialogTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::TestApplication(); }
+  static void SetUpTestSuite() { test_support::TestApplication(); }
 
   AboutDialogTest() : view_(&AboutDialog::Run), panel_(view_, context_, nullptr) {
     view_.ConnectTo(panel_);

@@ -11,7 +11,7 @@
 namespace quelmora {
 namespace {
 
-using testing::FakePanelView;
+using test_support::FakePanelView;
 
 // The order in which a read of the controls visits them.
 const std::vector<int> kReadOrder{kIdThresholdSlider,  kIdAcceptUnvoiced, kIdAcceptVoiced,

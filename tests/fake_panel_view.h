@@ -10,7 +10,7 @@
 #include "detect/detection_settings.h"
 #include "panel/panel_view.h"
 
-namespace quelmora::testing {
+namespace quelmora::test_support {
 
 // A view that keeps the controls' state in plain fields and logs every call in order.
 class FakePanelView : public PanelView {
@@ -181,4 +181,4 @@ class FakePanelView : public PanelView {
   }
 };
 
-}  // namespace quelmora::testing
+}  // namespace quelmora::test_support

@@ -18,10 +18,10 @@
 namespace quelmora {
 namespace {
 
-using testing::DescribeStatus;
-using testing::ProgramProcess;
-using testing::RunShell;
-using testing::X11Desktop;
+using test_support::DescribeStatus;
+using test_support::ProgramProcess;
+using test_support::RunShell;
+using test_support::X11Desktop;
 
 constexpr int kWindowTimeoutMs = 20000;
 constexpr int kClickTimeoutMs = 8000;
@@ -48,7 +48,7 @@ void PlayIntoMicrophone(const testing_support::VirtualMic& mic, const std::strin
 
 int CountButtonPresses(const std::vector<test_support::SeenEvent>& events) {
   return static_cast<int>(std::count_if(events.begin(), events.end(), [](const auto& e) {
-    return e.type == testing::kButtonPressEvent && e.code == testing::kLeftButton;
+    return e.type == test_support::kButtonPressEvent && e.code == test_support::kLeftButton;
   }));
 }
 
@@ -79,7 +79,7 @@ class ProgramEndToEndTest : public ::testing::Test {
     ASSERT_NE(desktop_.WaitForTopLevel("panel", true, kWindowTimeoutMs), 0u) << "no tray";
     qputenv("DISPLAY", QByteArray::fromStdString(xvfb_.DisplayName()));
     qputenv("QT_QPA_PLATFORM", "xcb");
-    testing::TestApplication();
+    test_support::TestApplication();
   }
 
   void TearDown() override {
@@ -91,9 +91,9 @@ class ProgramEndToEndTest : public ::testing::Test {
   void ChooseFromTrayMenu(std::initializer_list<unsigned long> keys) {
     const unsigned long icon = desktop_.WaitForTrayIcon("panel", "quelmora", kWindowTimeoutMs);
     ASSERT_NE(icon, 0u) << "no tray icon";
-    const testing::RootRect at = desktop_.Geometry(icon);
+    const test_support::RootRect at = desktop_.Geometry(icon);
     desktop_.MovePointer(at.x + at.width / 2, at.y + at.height / 2);
-    desktop_.Click(testing::kRightButton);
+    desktop_.Click(test_support::kRightButton);
     const unsigned long menu = desktop_.WaitForPopup("quelmora", kWindowTimeoutMs);
     ASSERT_NE(menu, 0u) << "no tray menu";
     for (unsigned long key : keys)
@@ -117,7 +117,7 @@ TEST_F(ProgramEndToEndTest, SpokenPaClicksUntilStoppedFromTheTrayThenSalirEnds) 
   const unsigned long panel = desktop_.WaitForTopLevel("Quelmora", true, kWindowTimeoutMs);
   ASSERT_NE(panel, 0u);
   ASSERT_TRUE(desktop_.Focus(panel, kWindowTimeoutMs));
-  desktop_.PressKey(testing::kKeyReturn);  // "Iniciar" has the focus
+  desktop_.PressKey(test_support::kKeyReturn);  // "Iniciar" has the focus
 
   // Running: one "pa", one click where the pointer is.
   target.TakePointerAndFocus();
@@ -127,14 +127,14 @@ TEST_F(ProgramEndToEndTest, SpokenPaClicksUntilStoppedFromTheTrayThenSalirEnds) 
   EXPECT_EQ(CountButtonPresses(events), 1);
 
   // "Minimizar" hides the panel into the tray.
-  const testing::RootRect window = desktop_.Geometry(panel);
+  const test_support::RootRect window = desktop_.Geometry(panel);
   const QPoint minimize = ControlCentre(kIdMinimize);
   desktop_.MovePointer(window.x + minimize.x(), window.y + minimize.y());
-  desktop_.Click(testing::kLeftButton);
+  desktop_.Click(test_support::kLeftButton);
   ASSERT_TRUE(desktop_.WaitForViewable(panel, false, kWindowTimeoutMs)) << "panel still shown";
 
   // "Detener" from the tray menu: the panel stays hidden and "pa" clicks no more.
-  ChooseFromTrayMenu({testing::kKeyDown, testing::kKeyDown, testing::kKeyReturn});
+  ChooseFromTrayMenu({test_support::kKeyDown, test_support::kKeyDown, test_support::kKeyReturn});
   EXPECT_FALSE(desktop_.Viewable(panel));
   target.TakePointerAndFocus();
   PlayIntoMicrophone(mic_, clip_);
@@ -142,7 +142,7 @@ TEST_F(ProgramEndToEndTest, SpokenPaClicksUntilStoppedFromTheTrayThenSalirEnds) 
   EXPECT_EQ(CountButtonPresses(events), 1);
 
   // "Salir" from the tray menu ends the program normally.
-  ChooseFromTrayMenu({testing::kKeyUp, testing::kKeyReturn});
+  ChooseFromTrayMenu({test_support::kKeyUp, test_support::kKeyReturn});
   const std::optional<int> status = program.WaitForExit(kWindowTimeoutMs);
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_EQ(DescribeStatus(*status), "exit 0") << program.Errors();

@@ -14,9 +14,9 @@
 namespace quelmora {
 namespace {
 
-using testing::DescribeStatus;
-using testing::ProgramProcess;
-using testing::X11Desktop;
+using test_support::DescribeStatus;
+using test_support::ProgramProcess;
+using test_support::X11Desktop;
 
 constexpr int kWindowTimeoutMs = 20000;
 constexpr int kExitTimeoutMs = 20000;
@@ -55,7 +55,7 @@ TEST(ProgramExitTest, ClosingThePanelWhileDetectionRunsEndsWithZero) {
     std::function<void(unsigned long panel)> close;
   };
   const Closer closers[] = {
-      {"Escape", [&](unsigned long) { desktop.PressKey(testing::kKeyEscape); }},
+      {"Escape", [&](unsigned long) { desktop.PressKey(test_support::kKeyEscape); }},
       {"close box", [&](unsigned long panel) { desktop.SendCloseBox(panel); }},
   };
   for (const Closer& closer : closers) {
@@ -65,7 +65,7 @@ TEST(ProgramExitTest, ClosingThePanelWhileDetectionRunsEndsWithZero) {
     const unsigned long panel = desktop.WaitForTopLevel("Quelmora", true, kWindowTimeoutMs);
     ASSERT_NE(panel, 0u);
     ASSERT_TRUE(desktop.Focus(panel, kWindowTimeoutMs));
-    desktop.PressKey(testing::kKeyReturn);  // "Iniciar" has the focus
+    desktop.PressKey(test_support::kKeyReturn);  // "Iniciar" has the focus
     closer.close(panel);
     const std::optional<int> status = program.WaitForExit(kExitTimeoutMs);
     ASSERT_TRUE(status.has_value()) << "still running";

@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace quelmora::testing {
+namespace quelmora::test_support {
 namespace {
 
 std::string ReadFile(const std::string& path) {
@@ -113,4 +113,4 @@ bool RunShell(const std::string& command) {
   return std::system(command.c_str()) == 0;
 }
 
-}  // namespace quelmora::testing
+}  // namespace quelmora::test_support

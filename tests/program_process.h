@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace quelmora::testing {
+namespace quelmora::test_support {
 
 // A child process of the test (`path` searched in $PATH): the given environment on top of the
 // test's own, standard output and standard error kept in files. Killed on destruction if still
@@ -41,4 +41,4 @@ std::string DescribeStatus(int status);
 // Runs a shell command; true when it exits 0.
 bool RunShell(const std::string& command);
 
-}  // namespace quelmora::testing
+}  // namespace quelmora::test_support

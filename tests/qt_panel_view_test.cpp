@@ -39,7 +39,7 @@ class QtPanelViewTest : public ::testing::Test {
     panel_.OnInitDialog();
   }
 
-  static void SetUpTestSuite() { testing::TestApplication(); }
+  static void SetUpTestSuite() { test_support::TestApplication(); }
 
   template <typename T>
   T* Control(int id) {

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-namespace quelmora::testing {
+namespace quelmora::test_support {
 
 // One QApplication for the whole test binary, on the offscreen platform unless one is set.
 inline QApplication& TestApplication() {
@@ -16,4 +16,4 @@ inline QApplication& TestApplication() {
   return *application;
 }
 
-}  // namespace quelmora::testing
+}  // namespace quelmora::test_support

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace quelmora::testing {
+namespace quelmora::test_support {
 namespace {
 
 std::vector<Window> ChildrenOf(Display* display, Window parent) {
@@ -177,4 +177,4 @@ unsigned long X11Desktop::WaitForPopup(const std::string& resClass, int timeoutM
   return Poll([&] { return FindPopup(resClass); }, timeoutMs);
 }
 
-}  // namespace quelmora::testing
+}  // namespace quelmora::test_support

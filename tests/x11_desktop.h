@@ -4,7 +4,7 @@
 
 struct _XDisplay;
 
-namespace quelmora::testing {
+namespace quelmora::test_support {
 
 // X values the tests need, without Xlib's macros in their headers.
 inline constexpr unsigned int kLeftButton = 1;   // Button1
@@ -65,4 +65,4 @@ class X11Desktop {
   _XDisplay* display_ = nullptr;
 };
 
-}  // namespace quelmora::testing
+}  // namespace quelmora::test_support
