@@ -34,11 +34,12 @@ std::vector<int16_t> Concat(std::initializer_list<std::vector<int16_t>> parts) {
   return all;
 }
 
-// A loop over samples in memory, with the program's meter ranges.
+// A loop over samples in memory (its own copy), with the program's meter ranges.
 struct Harness {
-  explicit Harness(const std::vector<int16_t>& samples) : source(samples) {
+  explicit Harness(std::vector<int16_t> input) : samples(std::move(input)), source(samples) {
     context.levelMeter.SetRange(0, 30);
   }
+  std::vector<int16_t> samples;
   DetectionContext context;
   SampleFrameSource source;
   RecordingActionOutput output;

@@ -16,5 +16,8 @@ export PULSE_SERVER="unix:$mic_dir/native"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-asan --output-on-failure -j 2
-ctest --test-dir build --output-on-failure -j 2
+# Both suites run even when the first fails, so one run shows every failure.
+status=0
+ctest --test-dir build-asan --output-on-failure -j 2 || status=1
+ctest --test-dir build --output-on-failure -j 2 || status=1
+exit $status
