@@ -1,17 +1,29 @@
 #include "app/detection_worker.h"
 
-#include <chrono>
 #include <thread>
 
+#include "audio/pulse_capture_device.h"
+#include "detect/capture_frame_source.h"
+#include "detect/detection_loop.h"
+#include "detect/x11_action_output.h"
+
 namespace quelmora {
+namespace {
+
+void RunDetection(DetectionContext* context) {
+  // Everything here lives until the process ends: the loop never returns on a live source.
+  X11ActionOutput output;  // its own display connection, used only by this thread
+  PulseCaptureDevice device;
+  CaptureFrameSource source(device);
+  DetectionLoop loop(*context, source, output);
+  source.Open();
+  loop.Run();
+}
+
+}  // namespace
 
 void StartDetectionWorker(DetectionContext& context) {
-  // Stands in for the detection loop until it is wired here.
-  std::thread([&context] {
-    static_cast<void>(context);
-    for (;;)
-      std::this_thread::sleep_for(std::chrono::hours(1));
-  }).detach();
+  std::thread(RunDetection, &context).detach();
 }
 
 }  // namespace quelmora

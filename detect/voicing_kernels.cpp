@@ -27,9 +27,10 @@ std::vector<VoicingKernels> DetectKernels() {
   return kernels;
 }
 
+// Never destroyed: the worker thread may still classify while the process exits.
 const std::vector<VoicingKernels>& Kernels() {
-  static const std::vector<VoicingKernels> kernels = DetectKernels();
-  return kernels;
+  static const auto* const kernels = new std::vector<VoicingKernels>(DetectKernels());
+  return *kernels;
 }
 
 }  // namespace

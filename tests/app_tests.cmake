@@ -14,4 +14,19 @@ if(QUELMORA_PLATFORM)
   add_library(quelmora_program_test_support STATIC program_process.cpp x11_desktop.cpp)
   target_include_directories(quelmora_program_test_support PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(quelmora_program_test_support PUBLIC X11::X11 X11::Xtst)
+
+  quelmora_test(program_exit_tests
+    SOURCES program_exit_test.cpp
+    LIBS quelmora_program_test_support quelmora_x11_test_support quelmora_virtual_mic
+    PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
+  target_compile_definitions(program_exit_tests PRIVATE QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
+  add_dependencies(program_exit_tests quelmora)
+
+  quelmora_test(program_e2e_tests
+    SOURCES program_e2e_test.cpp
+    LIBS quelmora_program_test_support quelmora_x11_test_support quelmora_virtual_mic
+         quelmora_panel_qt
+    PROPERTIES RUN_SERIAL TRUE TIMEOUT 180)
+  target_compile_definitions(program_e2e_tests PRIVATE QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
+  add_dependencies(program_e2e_tests quelmora)
 endif()
