@@ -13,7 +13,7 @@ if(QUELMORA_PLATFORM)
   # The real program on a private X server; these start servers of their own: run alone.
   add_library(quelmora_program_test_support STATIC program_process.cpp x11_desktop.cpp)
   target_include_directories(quelmora_program_test_support PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(quelmora_program_test_support PUBLIC X11::X11 X11::Xtst)
+  target_link_libraries(quelmora_program_test_support PUBLIC X11::X11 X11::Xtst quelmora_virtual_mic)
 
   quelmora_test(program_exit_tests
     SOURCES program_exit_test.cpp

@@ -17,8 +17,8 @@ namespace quelmora {
 namespace {
 
 using test_support::RecordingActionOutput;
-using testing_support::Shell;
-using testing_support::VirtualMic;
+using test_support::Shell;
+using test_support::VirtualMic;
 
 // Ends a live source after a fixed number of frames, so that the loop returns.
 class FrameLimit final : public FrameSource {

@@ -20,7 +20,7 @@ namespace {
 
 using test_support::DescribeStatus;
 using test_support::ProgramProcess;
-using test_support::RunShell;
+using test_support::Shell;
 using test_support::X11Desktop;
 
 constexpr int kWindowTimeoutMs = 20000;
@@ -32,18 +32,17 @@ constexpr int kQuietMs = 2500;
 std::string MakeSpeechClip(const std::string& dir) {
   const std::string wav = dir + "/pa.wav";
   const std::string raw = dir + "/pa.raw";
-  const bool made =
-      RunShell("espeak-ng -w '" + wav + "' pa && sox -R -D '" + wav +
-               "' -r 16000 -c 1 -b 16 -e signed-integer -t raw '" + raw +
-               "' silence 1 0.01 0.5% reverse silence 1 0.01 0.5% reverse pad 0.5 0.5");
+  const bool made = Shell("espeak-ng -w '" + wav + "' pa && sox -R -D '" + wav +
+                          "' -r 16000 -c 1 -b 16 -e signed-integer -t raw '" + raw +
+                          "' silence 1 0.01 0.5% reverse silence 1 0.01 0.5% reverse pad 0.5 0.5");
   return made ? raw : std::string();
 }
 
-void PlayIntoMicrophone(const testing_support::VirtualMic& mic, const std::string& clip) {
-  ASSERT_TRUE(RunShell("PULSE_SERVER='" + mic.Address() +
-                       "' pacat --playback --raw --format=s16le --rate=16000 --channels=1"
-                       " --device=vspk '" +
-                       clip + "'"));
+void PlayIntoMicrophone(const test_support::VirtualMic& mic, const std::string& clip) {
+  ASSERT_TRUE(Shell("PULSE_SERVER='" + mic.Address() +
+                    "' pacat --playback --raw --format=s16le --rate=16000 --channels=1"
+                    " --device=vspk '" +
+                    clip + "'"));
 }
 
 int CountButtonPresses(const std::vector<test_support::SeenEvent>& events) {
@@ -84,7 +83,7 @@ class ProgramEndToEndTest : public ::testing::Test {
 
   void TearDown() override {
     tray_.reset();
-    if (!dir_.empty()) RunShell("rm -rf '" + dir_ + "'");
+    if (!dir_.empty()) Shell("rm -rf '" + dir_ + "'");
   }
 
   // Right button on the tray icon, then keys in the menu it opens.
@@ -103,7 +102,7 @@ class ProgramEndToEndTest : public ::testing::Test {
 
   test_support::XvfbServer xvfb_;
   X11Desktop desktop_{xvfb_.DisplayName()};
-  testing_support::VirtualMic mic_;
+  test_support::VirtualMic mic_;
   std::unique_ptr<ProgramProcess> tray_;
   std::string dir_;
   std::string clip_;

@@ -45,7 +45,7 @@ TEST(ProgramExitTest, AudioDeviceThatCannotOpenEndsTheProgramWith255) {
 TEST(ProgramExitTest, ClosingThePanelWhileDetectionRunsEndsWithZero) {
   test_support::XvfbServer xvfb;
   ASSERT_TRUE(xvfb.Started());
-  testing_support::VirtualMic mic;
+  test_support::VirtualMic mic;
   mic.Start();
   X11Desktop desktop(xvfb.DisplayName());
   ASSERT_TRUE(desktop.Ready());

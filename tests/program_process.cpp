@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/virtual_mic.h"
+
 extern char** environ;
 
 namespace quelmora::test_support {
@@ -74,7 +76,7 @@ ProgramProcess::~ProgramProcess() {
     int status = 0;
     waitpid(pid_, &status, 0);
   }
-  if (!dir_.empty()) RunShell("rm -rf '" + dir_ + "'");
+  if (!dir_.empty()) Shell("rm -rf '" + dir_ + "'");
 }
 
 bool ProgramProcess::Running() {
@@ -107,10 +109,6 @@ std::string DescribeStatus(int status) {
   if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
   return "status " + std::to_string(status);
-}
-
-bool RunShell(const std::string& command) {
-  return std::system(command.c_str()) == 0;
 }
 
 }  // namespace quelmora::test_support

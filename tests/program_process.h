@@ -38,7 +38,4 @@ class ProgramProcess {
 // Describes a wait status for messages: "exit 0", "signal 6".
 std::string DescribeStatus(int status);
 
-// Runs a shell command; true when it exits 0.
-bool RunShell(const std::string& command);
-
 }  // namespace quelmora::test_support

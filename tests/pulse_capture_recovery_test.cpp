@@ -16,8 +16,8 @@
 namespace quelmora {
 namespace {
 
-using testing_support::Shell;
-using testing_support::VirtualMic;
+using test_support::Shell;
+using test_support::VirtualMic;
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kFrame = 160;

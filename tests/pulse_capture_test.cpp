@@ -21,9 +21,9 @@
 namespace quelmora {
 namespace {
 
-using testing_support::ScratchDir;
-using testing_support::Shell;
-using testing_support::VirtualMic;
+using test_support::ScratchDir;
+using test_support::Shell;
+using test_support::VirtualMic;
 
 constexpr int32_t kFrame = 160;
 constexpr int32_t kSampleRate = 16000;

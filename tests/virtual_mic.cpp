@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace quelmora::testing_support {
+namespace quelmora::test_support {
 
 bool Shell(const std::string& command) {
   return std::system(command.c_str()) == 0;
@@ -36,4 +36,4 @@ void VirtualMic::Stop() {
   running_ = false;
 }
 
-}  // namespace quelmora::testing_support
+}  // namespace quelmora::test_support

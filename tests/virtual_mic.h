@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace quelmora::testing_support {
+namespace quelmora::test_support {
 
 // A fresh directory under /tmp, removed with everything in it.
 class ScratchDir {
@@ -38,4 +38,4 @@ class VirtualMic {
 // Runs a shell command; true when it exits 0.
 bool Shell(const std::string& command);
 
-}  // namespace quelmora::testing_support
+}  // namespace quelmora::test_support
