@@ -23,3 +23,26 @@ if(QUELMORA_PLATFORM)
   target_compile_definitions(live_detection_tests PRIVATE
                              QUELMORA_CLIP_DIR="${CMAKE_BINARY_DIR}/clips")
 endif()
+
+# The engine against a second implementation of it in plain Python, on the speech clips: every
+# frame's stored level to the bit, the meters, the verdicts and every decision.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  set(reference_cases
+      "pa.wav" "pa.wav --noise-removal off" "pa-pa.wav --double-click on"
+      "hiss.wav --voiced off" "vowel.wav --limit-a 120 --limit-b 40"
+      "pa-pa-noisy.wav --threshold-position 0" "hiss-noisy.wav --noise-removal off")
+  set(index 0)
+  foreach(case IN LISTS reference_cases)
+    separate_arguments(words UNIX_COMMAND "${case}")
+    list(POP_FRONT words clip)
+    set(input ${CMAKE_BINARY_DIR}/clips/${clip})
+    math(EXPR index "${index} + 1")
+    add_test(NAME reference_model_agrees_${index}
+             COMMAND ${Python3_EXECUTABLE}
+                     ${PROJECT_SOURCE_DIR}/tools/reference-model/compare_with_replay.py
+                     $<TARGET_FILE:quelmora-replay> ${input} ${words})
+    set_tests_properties(reference_model_agrees_${index} PROPERTIES
+                         FIXTURES_REQUIRED speech_clips LABELS reference TIMEOUT 300)
+  endforeach()
+endif()

@@ -13,6 +13,8 @@ packages=(
   # tests: a headless X server, a virtual microphone, speech clips, a tray
   xvfb xauth x11-utils xdotool trayer fonts-dejavu-core
   pulseaudio pulseaudio-utils espeak-ng sox
+  # tests: the Python model the engine is checked against
+  python3
 )
 
 missing=()

@@ -52,5 +52,6 @@ for name in pa vowel hiss pa-pa; do
   [ "$name" = pa-pa ] && rms=$(sox "$work/pa.wav" -n stat 2>&1 | awk '/RMS +amplitude/ { print $3 }')
   noise_amp=$(awk -v r="$rms" 'BEGIN { printf "%.6f", r / sqrt(10) * sqrt(3) }')
   sox_ -n "${fmt[@]}" "$work/noise.wav" synth "$(duration "$clip")" whitenoise vol "$noise_amp"
-  sox_ -m "$clip" "$work/noise.wav" -t raw "${fmt[@]}" "$dir/$name-noisy.raw"
+  sox_ -m "$clip" "$work/noise.wav" "${fmt[@]}" "$dir/$name-noisy.wav"
+  sox_ "$dir/$name-noisy.wav" -t raw "${fmt[@]}" "$dir/$name-noisy.raw"
 done
