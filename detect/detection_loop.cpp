@@ -1,8 +1,6 @@
 #include "detect/detection_loop.h"
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <cstring>
 
 #include "denoise/suppressor.h"
