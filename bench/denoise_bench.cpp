@@ -4,8 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "denoise/real_fft.h"
 #include "denoise/real_fft_plan.h"
 #include "denoise/suppressor.h"
+#include "tests/raw_clip.h"
 
 namespace quelmora {
 namespace {
@@ -33,12 +32,7 @@ std::vector<double> SampleRange(size_t count) {
 // 10 s of speech in white noise at 10 dB SNR.
 const std::vector<int16_t>& SpeechInNoise() {
   static const std::vector<int16_t> samples = [] {
-    std::ifstream file(std::string(QUELMORA_SPEECH_CLIPS) + "/speech-noise.raw", std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
-                                  std::istreambuf_iterator<char>());
-    std::vector<int16_t> s(bytes.size() / 2);
-    std::memcpy(s.data(), bytes.data(), s.size() * 2);
-    return s;
+    return test_support::ReadRawClip(std::string(QUELMORA_SPEECH_CLIPS) + "/speech-noise.raw");
   }();
   return samples;
 }

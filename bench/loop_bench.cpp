@@ -2,12 +2,11 @@
 #include <speex/speex_preprocess.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "detect/detection_loop.h"
+#include "tests/raw_clip.h"
 
 namespace quelmora {
 namespace {
@@ -15,11 +14,8 @@ namespace {
 // 60 s: the 10 s speech-in-noise clip six times over.
 const std::vector<int16_t>& MinuteOfSpeechInNoise() {
   static const std::vector<int16_t> samples = [] {
-    std::ifstream file(std::string(QUELMORA_SPEECH_CLIPS) + "/speech-noise.raw", std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
-                                  std::istreambuf_iterator<char>());
-    std::vector<int16_t> clip(bytes.size() / 2);
-    std::memcpy(clip.data(), bytes.data(), clip.size() * 2);
+    const std::vector<int16_t> clip =
+        test_support::ReadRawClip(std::string(QUELMORA_SPEECH_CLIPS) + "/speech-noise.raw");
     std::vector<int16_t> minute;
     for (int i = 0; i < 6; ++i)
       minute.insert(minute.end(), clip.begin(), clip.end());

@@ -55,12 +55,7 @@ bool DetectionLoop::Step(FrameReport* report) {
   SuppressFrame(*state_, *params_, suppressorInput_.get(), cleanedFrame_.get());
 
   // 6. Mean removal on the history; the changed values stay there.
-  int64_t historySum = 0;
-  for (int16_t v : levelHistory_)
-    historySum += v;
-  const int32_t historyMean = TruncatedMean(historySum, kHistoryMeanFactor);
-  for (int16_t& v : levelHistory_)
-    v = Wrap16(int32_t{v} - historyMean);
+  RemoveTruncatedMean(levelHistory_, kHistoryMeanFactor);
 
   // 7-8. Level and meters.
   FrameReport local{};

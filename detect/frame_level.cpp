@@ -17,16 +17,20 @@ int32_t TruncatedMean(int64_t sum, float factor) {
   return static_cast<int32_t>(product);
 }
 
-float NextLevel(float previous, int16_t* cleanedFrame) {
+void RemoveTruncatedMean(std::span<int16_t> samples, float factor) {
   int64_t sum = 0;
-  for (int i = 0; i < kFrameLength; ++i)
-    sum += cleanedFrame[i];
-  const int32_t mean = TruncatedMean(sum, kFrameMeanFactor);
+  for (int16_t v : samples)
+    sum += v;
+  const int32_t mean = TruncatedMean(sum, factor);
+  for (int16_t& v : samples)
+    v = Wrap16(int32_t{v} - mean);
+}
+
+float NextLevel(float previous, int16_t* cleanedFrame) {
+  RemoveTruncatedMean(std::span<int16_t>(cleanedFrame, kFrameLength), kFrameMeanFactor);
   int64_t energy = 0;
-  for (int i = 0; i < kFrameLength; ++i) {
-    cleanedFrame[i] = Wrap16(int32_t{cleanedFrame[i]} - mean);
+  for (int i = 0; i < kFrameLength; ++i)
     energy += int64_t{cleanedFrame[i]} * cleanedFrame[i];
-  }
   return static_cast<float>(std::log10(double(energy) * double(kFrameMeanFactor) + 1.0) +
                             double(kLevelDecay) * double(previous));
 }

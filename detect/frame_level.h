@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace quelmora {
 
@@ -11,6 +12,10 @@ float NextLevel(float previous, int16_t* cleanedFrame);
 
 // Sum times factor, the product stored as float, truncated toward zero.
 int32_t TruncatedMean(int64_t sum, float factor);
+
+// Subtracts TruncatedMean(sum of samples, factor) from every sample in place, keeping the low
+// 16 bits.
+void RemoveTruncatedMean(std::span<int16_t> samples, float factor);
 
 // Differences of 16-bit samples keep their low 16 bits.
 inline int16_t Wrap16(int32_t value) {

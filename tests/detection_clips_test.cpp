@@ -1,12 +1,12 @@
 // The whole loop on recorded speech: espeak-ng clips made by tools/make-test-clips.sh.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "detect/detection_loop.h"
 #include "detect/sample_frame_source.h"
+#include "tests/raw_clip.h"
 #include "tests/recording_action_output.h"
 
 namespace quelmora {
@@ -17,15 +17,8 @@ using test_support::RecordingObserver;
 
 std::vector<int16_t> LoadClip(const std::string& name) {
   const std::string path = std::string(QUELMORA_CLIP_DIR) + "/" + name + ".raw";
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << "missing clip " << path;
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> samples(bytes.size() / 2);
-  for (size_t i = 0; i < samples.size(); ++i) {
-    const auto lo = static_cast<uint8_t>(bytes[2 * i]);
-    const auto hi = static_cast<uint8_t>(bytes[2 * i + 1]);
-    samples[i] = static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
-  }
+  std::vector<int16_t> samples = test_support::ReadRawClip(path);
+  EXPECT_FALSE(samples.empty()) << "missing clip " << path;
   return samples;
 }
 

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +14,7 @@
 
 #include "audio/pulse_capture_device.h"
 #include "audio/wave_capture.h"
+#include "tests/raw_clip.h"
 #include "tests/virtual_mic.h"
 
 namespace quelmora {
@@ -54,14 +53,7 @@ std::vector<int16_t> MakeClip(const std::string& dir) {
   EXPECT_TRUE(Shell("espeak-ng -w '" + speech + "' '[[A:]]'"));
   EXPECT_TRUE(Shell("sox -R -D '" + speech + "' " + pcm + " -t raw '" + raw + "' pad 0.5 0.3"));
   EXPECT_TRUE(Shell("sox -R -D -t raw " + pcm + " '" + raw + "' '" + wav + "'"));
-  std::ifstream in(raw, std::ios::binary);
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-  std::vector<int16_t> samples(bytes.size() / 2);
-  for (size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                      (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
-  }
-  return samples;
+  return test_support::ReadRawClip(raw);
 }
 
 // The lag at which the snippet fits the capture best (normalised correlation).

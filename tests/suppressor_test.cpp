@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <new>
 #include <random>
@@ -16,6 +14,8 @@
 #include <vector>
 
 #include "denoise/spectral_analysis.h"
+#include "detect/frame_level.h"
+#include "tests/raw_clip.h"
 
 // Counts every allocation of this test program, to show that frames allocate nothing.
 std::atomic<long> allocationCount{0};
@@ -39,12 +39,7 @@ constexpr size_t kFrame = 160;
 constexpr size_t kM = 256;
 
 std::vector<int16_t> LoadClip(const std::string& name) {
-  std::ifstream file(std::string(QUELMORA_SPEECH_CLIPS) + "/" + name, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
-                                std::istreambuf_iterator<char>());
-  std::vector<int16_t> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  return samples;
+  return test_support::ReadRawClip(std::string(QUELMORA_SPEECH_CLIPS) + "/" + name);
 }
 
 std::vector<int16_t> Concatenate(std::vector<int16_t> first, const std::vector<int16_t>& second) {
@@ -68,23 +63,10 @@ class LevelPath {
     AdvanceFrameNumber(state);
     SuppressFrame(state, params, input_.data(), cleaned.data());
 
-    int64_t sum = 0;
-    for (int16_t v : history_)
-      sum += v;
-    int32_t mean = static_cast<int32_t>(static_cast<float>(double(sum) * double(0.0025f)));
-    for (int16_t& v : history_)
-      v = static_cast<int16_t>(v - mean);
-    sum = 0;
-    for (int16_t v : cleaned)
-      sum += v;
-    mean = static_cast<int32_t>(static_cast<float>(double(sum) * double(0.00625f)));
-    int64_t energy = 0;
-    for (int16_t v : cleaned) {
-      const int32_t centred = static_cast<int16_t>(v - mean);
-      energy += int64_t{centred} * centred;
-    }
-    level = static_cast<float>(std::log10(double(energy) * double(0.00625f) + 1.0) +
-                               double(0.9f) * double(level));
+    RemoveTruncatedMean(history_, 0.0025f);
+    // The level takes the mean off its own copy: `cleaned` stays the suppressor's output.
+    levelFrame_ = cleaned;
+    level = NextLevel(level, levelFrame_.data());
     const bool above = level > 15.0f;
     if (above && !above_) ++crossings;
     above_ = above;
@@ -110,6 +92,7 @@ class LevelPath {
   int32_t removeNoise_;
   std::vector<int16_t> history_ = std::vector<int16_t>(400);
   std::vector<int16_t> input_ = std::vector<int16_t>(512);
+  std::vector<int16_t> levelFrame_ = std::vector<int16_t>(kFrame);
   bool above_ = false;
 };
 
