@@ -1,5 +1,6 @@
 #include "app/detection_worker.h"
 
+#include <memory>
 #include <thread>
 
 #include "audio/pulse_capture_device.h"
@@ -13,8 +14,7 @@ namespace {
 void RunDetection(DetectionContext* context) {
   // Everything here lives until the process ends: the loop never returns on a live source.
   X11ActionOutput output;  // its own display connection, used only by this thread
-  PulseCaptureDevice device;
-  CaptureFrameSource source(device);
+  CaptureFrameSource source(std::make_unique<PulseCaptureDevice>());
   DetectionLoop loop(*context, source, output);
   source.Open();
   loop.Run();

@@ -3,7 +3,7 @@
 namespace quelmora {
 
 void CaptureFrameSource::Open() {
-  OpenCapture(capture_, device_, kFrameLength, kSampleRate);
+  OpenCapture(capture_, *device_, kFrameLength, kSampleRate);
 }
 
 bool CaptureFrameSource::ReadFrame(int16_t* frame) {

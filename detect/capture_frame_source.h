@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "audio/capture_device.h"
 #include "audio/wave_capture.h"
 #include "detect/frame_source.h"
@@ -7,17 +9,18 @@
 namespace quelmora {
 
 // Frames from the capture ring on a live device. It never ends: a read blocks until the
-// device has captured the frame.
+// device has captured the frame. It owns the device, so that the device stops filling the
+// ring's buffers before they are freed.
 class CaptureFrameSource final : public FrameSource {
  public:
-  explicit CaptureFrameSource(CaptureDevice& device) : device_(device) {}
+  explicit CaptureFrameSource(std::unique_ptr<CaptureDevice> device) : device_(std::move(device)) {}
   // Opens the ring on the device; a device that cannot be opened ends the process.
   void Open();
   bool ReadFrame(int16_t* frame) override;
 
  private:
-  CaptureDevice& device_;
   WaveCapture capture_;
+  std::unique_ptr<CaptureDevice> device_;  // declared last: destroyed first
 };
 
 }  // namespace quelmora

@@ -42,8 +42,7 @@ TEST(LiveDetectionTest, PaPlayedIntoTheMicrophoneClicksOnce) {
   DetectionContext context;
   context.levelMeter.SetRange(0, 30);
   context.settings.running = 1;
-  PulseCaptureDevice device;
-  CaptureFrameSource capture(device);
+  CaptureFrameSource capture(std::make_unique<PulseCaptureDevice>());
   FrameLimit source(capture, 400);  // 4 s
   RecordingActionOutput output;
   DetectionLoop loop(context, source, output);
