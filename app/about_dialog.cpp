@@ -3,8 +3,8 @@
 #include <QPushButton>
 
 #include "panel/dialog_units.h"
-#include "panel/qt_dialog_builder.h"
-#include "panel/qt_panel_icon.h"
+#include "panel/qt/qt_dialog_builder.h"
+#include "panel/qt/qt_panel_icon.h"
 #include "resources/about_template.h"
 #include "resources/resource_ids.h"
 

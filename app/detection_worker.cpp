@@ -3,10 +3,10 @@
 #include <memory>
 #include <thread>
 
-#include "audio/pulse_capture_device.h"
+#include "audio/pulse/pulse_capture_device.h"
 #include "detect/capture_frame_source.h"
 #include "detect/detection_loop.h"
-#include "detect/x11_action_output.h"
+#include "detect/x11/x11_action_output.h"
 
 namespace quelmora {
 namespace {

@@ -10,7 +10,7 @@
 #include "app/detection_worker.h"
 #include "audio/fatal_exit.h"
 #include "panel/control_panel_dialog.h"
-#include "panel/qt_panel_view.h"
+#include "panel/qt/qt_panel_view.h"
 
 namespace quelmora {
 namespace {

@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "panel/control_panel_dialog.h"
-#include "panel/qt_panel_view.h"
+#include "panel/qt/qt_panel_view.h"
 #include "resources/about_template.h"
 #include "resources/resource_ids.h"
 #include "tests/qt_test_application.h"

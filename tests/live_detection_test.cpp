@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "audio/pulse_capture_device.h"
+#include "audio/pulse/pulse_capture_device.h"
 #include "detect/capture_frame_source.h"
 #include "detect/detection_loop.h"
 #include "tests/recording_action_output.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "panel/qt_panel_view.h"
+#include "panel/qt/qt_panel_view.h"
 #include "resources/resource_ids.h"
 #include "tests/program_process.h"
 #include "tests/qt_test_application.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "audio/pulse_capture_device.h"
+#include "audio/pulse/pulse_capture_device.h"
 #include "audio/wave_capture.h"
 #include "tests/virtual_mic.h"
 

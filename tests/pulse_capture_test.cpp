@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/pulse_capture_device.h"
+#include "audio/pulse/pulse_capture_device.h"
 #include "audio/wave_capture.h"
 #include "tests/raw_clip.h"
 #include "tests/virtual_mic.h"

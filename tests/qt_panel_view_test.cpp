@@ -1,4 +1,4 @@
-#include "panel/qt_panel_view.h"
+#include "panel/qt/qt_panel_view.h"
 
 #include <gtest/gtest.h>
 

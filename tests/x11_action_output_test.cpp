@@ -3,7 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-#include "detect/x11_action_output.h"
+#include "detect/x11/x11_action_output.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -14,7 +14,7 @@
 #include <map>
 #include <string>
 
-#include "audio/pulse_capture_device.h"
+#include "audio/pulse/pulse_capture_device.h"
 #include "audio/wave_capture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "detect/x11_action_output.h"
+#include "detect/x11/x11_action_output.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

@@ -1,4 +1,4 @@
-#include "panel/qt_panel_view.h"
+#include "panel/qt/qt_panel_view.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "panel/control_panel_dialog.h"
-#include "panel/qt_panel_icon.h"
+#include "panel/qt/qt_panel_icon.h"
 #include "resources/panel_template.h"
 #include "resources/resource_ids.h"
 

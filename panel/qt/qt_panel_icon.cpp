@@ -1,4 +1,4 @@
-#include "panel/qt_panel_icon.h"
+#include "panel/qt/qt_panel_icon.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "panel/qt_dialog_builder.h"
+#include "panel/qt/qt_dialog_builder.h"
 
 #include <QCheckBox>
 #include <QComboBox>

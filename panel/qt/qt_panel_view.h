@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "panel/panel_view.h"
-#include "panel/qt_dialog_builder.h"
+#include "panel/qt/qt_dialog_builder.h"
 
 class QAction;
 class QMenuBar;

@@ -1,4 +1,4 @@
-#include "audio/pulse_capture_device.h"
+#include "audio/pulse/pulse_capture_device.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>
