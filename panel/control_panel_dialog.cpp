@@ -179,12 +179,11 @@ void ControlPanelDialog::OnCancel() {
 }
 
 void ControlPanelDialog::OnMinimizeToTray() {
-  // Hiding the panel with no notification area would leave no way back to it.
-  if (!view_.HasNotificationArea()) {
+  // Hiding the panel with no icon to bring it back would leave no way back to it.
+  if (!view_.HasNotificationArea() || !view_.AddTrayIcon(kPanelIconId, kTrayTip)) {
     view_.Minimize();
     return;
   }
-  view_.AddTrayIcon(kPanelIconId, kTrayTip);
   view_.Hide();
 }
 

@@ -66,7 +66,8 @@ class PanelView {
 
   // The notification area: asked afresh each time, since one can appear or vanish.
   virtual bool HasNotificationArea() const = 0;
-  virtual void AddTrayIcon(int iconId, std::string_view tip) = 0;
+  // false when the notification area refused the icon.
+  virtual bool AddTrayIcon(int iconId, std::string_view tip) = 0;
   virtual void RemoveTrayIcon(int iconId) = 0;
   // Builds a pop-up menu of `items` where the mouse was at the notification and waits for the
   // choice; returns its command, 0 when the menu closed without one.

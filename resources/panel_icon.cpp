@@ -41,13 +41,13 @@ constexpr std::array<std::string_view, 16> kSmallRows{
 constexpr IconImage kLarge{32, kLargeRows};
 constexpr IconImage kSmall{16, kSmallRows};
 
-int PaletteIndex(char c) {
+}  // namespace
+
+int IconPaletteIndex(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
-
-}  // namespace
 
 std::span<const uint32_t, 16> IconPalette() {
   return kPalette;
@@ -66,7 +66,7 @@ std::vector<uint32_t> IconPixelsArgb(const IconImage& image) {
   pixels.reserve(static_cast<size_t>(image.size * image.size));
   for (std::string_view row : image.rows) {
     for (char c : row) {
-      const int index = PaletteIndex(c);
+      const int index = IconPaletteIndex(c);
       pixels.push_back(index < 0 ? 0u : 0xFF000000u | kPalette[static_cast<size_t>(index)]);
     }
   }

@@ -14,6 +14,9 @@ struct IconImage {
   std::span<const std::string_view> rows;
 };
 
+// The palette index of one character of a picture; -1 where it is transparent.
+int IconPaletteIndex(char c);
+
 // The 16-colour palette, as 0xRRGGBB.
 std::span<const uint32_t, 16> IconPalette();
 

@@ -445,5 +445,15 @@ TEST_F(ControlPanelDialogTest, WithoutANotificationAreaMinimizeMinimizesAndAsksE
   EXPECT_EQ(view_.Count("has-tray"), 2);
 }
 
+TEST_F(ControlPanelDialogTest, AnIconTheNotificationAreaRefusesLeavesThePanelMinimizedNotHidden) {
+  Init();
+  view_.trayAccepts = false;
+  panel_.OnNotify(kIdMinimize, Notification::kClicked);
+  EXPECT_EQ(view_.Count("tray-add"), 1);
+  EXPECT_TRUE(view_.minimized);
+  EXPECT_TRUE(view_.visible);
+  EXPECT_EQ(view_.Count("hide"), 0);
+}
+
 }  // namespace
 }  // namespace quelmora

@@ -100,9 +100,11 @@ class FakePanelView : public PanelView {
     Log("has-tray");
     return notificationArea;
   }
-  void AddTrayIcon(int iconId, std::string_view tip) override {
-    trayIcon = TrayIcon{iconId, std::string(tip)};
+  bool AddTrayIcon(int iconId, std::string_view tip) override {
     Log("tray-add", iconId);
+    if (!trayAccepts) return false;
+    trayIcon = TrayIcon{iconId, std::string(tip)};
+    return true;
   }
   void RemoveTrayIcon(int iconId) override {
     if (trayIcon && trayIcon->id == iconId) trayIcon.reset();
@@ -165,6 +167,7 @@ class FakePanelView : public PanelView {
   bool visible = true;
   bool minimized = false;
   bool notificationArea = true;
+  bool trayAccepts = true;  // false: the notification area refuses the icon
   std::optional<TrayIcon> trayIcon;
   std::vector<std::vector<MenuItem>> menusOffered;
   std::function<int(std::span<const MenuItem>)> menuChoice;

@@ -196,7 +196,7 @@ bool QtPanelView::HasNotificationArea() const {
   return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void QtPanelView::AddTrayIcon(int iconId, std::string_view tip) {
+bool QtPanelView::AddTrayIcon(int iconId, std::string_view tip) {
   delete trayIcon_;
   trayIcon_ = new QSystemTrayIcon(PanelIcon(), this);
   trayIcon_->setObjectName(QString::number(iconId));
@@ -209,6 +209,7 @@ void QtPanelView::AddTrayIcon(int iconId, std::string_view tip) {
             panel_->OnTrayNotify(iconId, event);
           });
   trayIcon_->show();
+  return true;
 }
 
 void QtPanelView::RemoveTrayIcon(int iconId) {

@@ -63,7 +63,7 @@ class QtPanelView final : public QDialog, public PanelView {
   void Hide() override;
   void Minimize() override;
   bool HasNotificationArea() const override;
-  void AddTrayIcon(int iconId, std::string_view tip) override;
+  bool AddTrayIcon(int iconId, std::string_view tip) override;
   void RemoveTrayIcon(int iconId) override;
   int TrackPopupMenu(std::span<const MenuItem> items) override;
   int RunModalLoop() override;
