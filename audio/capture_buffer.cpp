@@ -4,15 +4,19 @@
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#elif defined(_WIN32)
+#include <windows.h>
 #endif
 
 namespace quelmora {
 
-#if defined(__linux__)
-// A bare futex: std::atomic::wait in libstdc++ spins and yields before it sleeps, which costs
-// the reader more than the sleep itself at one buffer per 10 ms.
+#if defined(__linux__) || defined(_WIN32)
+// A bare futex (on Windows its twin, WaitOnAddress): std::atomic::wait in libstdc++ spins and
+// yields before it sleeps, which costs the reader more than the sleep itself at one buffer per
+// 10 ms, and under wine far more.
 namespace {
 
+#if defined(__linux__)
 void FutexWait(std::atomic<uint32_t>& word, uint32_t expected) {
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr,
           nullptr, 0);
@@ -22,6 +26,15 @@ void FutexWakeOne(std::atomic<uint32_t>& word) {
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr,
           0);
 }
+#else
+void FutexWait(std::atomic<uint32_t>& word, uint32_t expected) {
+  WaitOnAddress(&word, &expected, sizeof expected, INFINITE);
+}
+
+void FutexWakeOne(std::atomic<uint32_t>& word) {
+  WakeByAddressSingle(&word);
+}
+#endif
 
 }  // namespace
 

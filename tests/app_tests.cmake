@@ -1,5 +1,5 @@
 # The Qt view and the program. Widget tests run on Qt's offscreen platform, without X.
-if(QUELMORA_PLATFORM)
+if(QUELMORA_LINUX)
   find_package(Qt6 REQUIRED COMPONENTS Test)
   quelmora_test(qt_panel_view_tests
     SOURCES qt_panel_view_test.cpp

@@ -2,7 +2,7 @@ quelmora_test(capture_tests
   SOURCES wave_capture_test.cpp capture_buffer_queue_test.cpp
   LIBS quelmora_capture)
 
-if(QUELMORA_PLATFORM)
+if(QUELMORA_LINUX)
   add_library(quelmora_virtual_mic STATIC virtual_mic.cpp)
   target_include_directories(quelmora_virtual_mic PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_definitions(quelmora_virtual_mic PRIVATE

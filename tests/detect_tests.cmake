@@ -2,7 +2,7 @@ quelmora_test(detect_core_tests
   SOURCES detection_settings_test.cpp utterance_tracker_test.cpp meter_model_test.cpp
   LIBS quelmora_detect_core)
 
-if(QUELMORA_PLATFORM)
+if(QUELMORA_LINUX)
   find_package(X11 REQUIRED)
   add_library(quelmora_x11_test_support STATIC xvfb_server.cpp x11_test_window.cpp)
   target_include_directories(quelmora_x11_test_support PUBLIC ${PROJECT_SOURCE_DIR})

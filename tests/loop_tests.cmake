@@ -14,7 +14,7 @@ quelmora_test(detection_clips_tests
 target_compile_definitions(detection_clips_tests PRIVATE
                            QUELMORA_CLIP_DIR="${CMAKE_BINARY_DIR}/clips")
 
-if(QUELMORA_PLATFORM)
+if(QUELMORA_LINUX)
   # Plays into the shared virtual microphone: holds it alone while it runs.
   quelmora_test(live_detection_tests
     SOURCES live_detection_test.cpp
@@ -27,7 +27,7 @@ endif()
 # The engine against a second implementation of it in plain Python, on the speech clips: every
 # frame's stored level to the bit, the meters, the verdicts and every decision.
 find_package(Python3 COMPONENTS Interpreter)
-if(Python3_Interpreter_FOUND)
+if(Python3_Interpreter_FOUND AND NOT WIN32)
   set(reference_cases
       "pa.wav" "pa.wav --noise-removal off" "pa-pa.wav --double-click on"
       "hiss.wav --voiced off" "vowel.wav --limit-a 120 --limit-b 40"

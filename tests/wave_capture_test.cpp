@@ -19,6 +19,12 @@ namespace {
 
 constexpr int32_t kSamplesPerBuffer = 160;
 constexpr int32_t kSampleRate = 16000;
+// exit(-1) as the parent sees it: the low 8 bits on POSIX, the whole 32-bit code on Windows.
+#if defined(_WIN32)
+constexpr int kFatalExitStatus = -1;
+#else
+constexpr int kFatalExitStatus = 255;
+#endif
 constexpr const char* kOverrunNotice = "!!!!Saturacion en el buffer de audio A/D\r";
 
 // The value the device captured at a position of the stream.
@@ -240,7 +246,7 @@ TEST(ScriptedRingDeathTest, EachFailedOpenStepPrintsItsMessageAndExitsWithMinusO
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EXIT(OpenFailingAt(c.step, c.error), testing::ExitedWithCode(255),
+    EXPECT_EXIT(OpenFailingAt(c.step, c.error), testing::ExitedWithCode(kFatalExitStatus),
                 std::string(c.output) + "exit handlers ran\n");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
   }

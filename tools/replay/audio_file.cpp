@@ -39,7 +39,7 @@ class OpenFile {
   SF_INFO info{};
 };
 
-std::string Open(const std::string& path, OpenFile& file) {
+std::string Open(const std::string& path, bool raw, OpenFile& file) {
   file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (file.fd < 0) {
     const int error = errno;
@@ -54,6 +54,11 @@ std::string Open(const std::string& path, OpenFile& file) {
   if (S_ISDIR(status.st_mode)) return Quoted(path) + " es una carpeta, no un archivo de audio";
   if (S_ISREG(status.st_mode) && status.st_size == 0)
     return "el archivo " + Quoted(path) + " está vacío";
+  if (raw) {
+    file.info.format = SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE;
+    file.info.samplerate = kSampleRate;
+    file.info.channels = 1;
+  }
   file.sound = sf_open_fd(file.fd, SFM_READ, &file.info, SF_FALSE);
   if (file.sound == nullptr || file.info.channels < 1 || file.info.samplerate < 1) {
     return Quoted(path) + " no es un archivo de audio que se pueda leer";
@@ -175,10 +180,10 @@ std::string ReadConverted(OpenFile& file, const std::string& path, DecodedAudio&
 
 }  // namespace
 
-DecodeResult DecodeAudioFile(const std::string& path) {
+DecodeResult DecodeAudioFile(const std::string& path, bool raw) {
   DecodeResult result;
   OpenFile file;
-  result.error = Open(path, file);
+  result.error = Open(path, raw, file);
   if (!result.error.empty()) return result;
 
   DecodedAudio& audio = result.audio;

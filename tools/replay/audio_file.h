@@ -23,8 +23,10 @@ struct DecodeResult {
 
 // Reads any file libsndfile knows. 16 kHz mono 16-bit PCM is taken sample for sample;
 // anything else is averaged to mono, resampled to 16 kHz with libsamplerate's best sinc
-// converter (skipped when already at 16 kHz) and rounded to 16 bits with clipping.
-DecodeResult DecodeAudioFile(const std::string& path);
+// converter (skipped when already at 16 kHz) and rounded to 16 bits with clipping. With `raw`
+// the file is headerless 16 kHz mono signed 16-bit little-endian PCM. Builds without libsndfile
+// read only that form.
+DecodeResult DecodeAudioFile(const std::string& path, bool raw = false);
 
 // The notice for standard error that says what the conversion did.
 std::string ConversionNotice(const std::string& path, const DecodedAudio& audio);

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     return Finish();
   }
 
-  const DecodeResult decoded = DecodeAudioFile(options.file);
+  const DecodeResult decoded = DecodeAudioFile(options.file, options.raw);
   if (!decoded.error.empty()) return Fail(decoded.error, kExitBadInput);
   if (decoded.audio.converted) {
     std::fprintf(stderr, "quelmora-replay: %s\n",

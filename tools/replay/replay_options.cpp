@@ -29,6 +29,7 @@ constexpr OptionEntry kOptions[] = {
     {"--action", Kind::kAction},
     {"--frames", Kind::kSwitch},
     {"--jsonl", Kind::kSwitch},
+    {"--raw", Kind::kSwitch},
     {"--help", Kind::kSwitch},
 };
 
@@ -65,6 +66,7 @@ class Parser {
       case Kind::kSwitch:
         if (entry.name == "--frames") o.reportFrames = true;
         if (entry.name == "--jsonl") o.jsonLines = true;
+        if (entry.name == "--raw") o.raw = true;
         if (entry.name == "--help") o.help = true;
         return !o.help;
       case Kind::kOnOff: {
@@ -203,6 +205,7 @@ std::string ReplayUsage() {
          "  --action click|enter     acción: click izquierdo o tecla Enter (click)\n"
          "  --frames                 informar también de cada trama\n"
          "  --jsonl                  salida en JSON Lines en lugar del informe legible\n"
+         "  --raw                    el archivo es PCM sin cabecera: 16 kHz, mono, 16 bits\n"
          "  --help                   esta ayuda\n"
          "\n"
          "Salida 0 si todo fue bien; 2 ante opciones o archivos no válidos.\n";

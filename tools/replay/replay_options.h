@@ -19,6 +19,7 @@ struct ReplayOptions {
   int32_t actionIndex = 0;  // 0 click, 1 Enter
   bool reportFrames = false;
   bool jsonLines = false;
+  bool raw = false;  // the file is headerless 16 kHz mono signed 16-bit little-endian PCM
   bool help = false;
   std::string file;
 

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The Windows capture and action output under wine, on a private X server and a private virtual
+# microphone:
+#   wine_test.sh round-trip|capture|live PREFIX BINDIR CLIPDIR
+# round-trip: the action output clicks once and presses Enter once into a wine window.
+# capture:    a "pa" played into the microphone comes out of the capture ring sample for sample.
+# live:       "pa" gives one click; after the audio server restarts, the read error is said once
+#             and "pa" gives one click again.
+set -euo pipefail
+mode=$1
+export WINEPREFIX=$2 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+bin=$3
+clips=$4
+tools=$(cd "$(dirname "$0")/../../tools" && pwd)
+work=$(mktemp -d /tmp/quelmora-wine.XXXXXX)
+pids=()
+mic_started=0
+
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # The GUI tests run alone: nothing else uses this prefix's server now.
+  wineserver -k 2>/dev/null || true
+  [ "$mic_started" = 1 ] && "$tools/virtual-mic.sh" stop "$work/mic"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$work"/*.log; do echo "--- $f" >&2; cat "$f" >&2; done
+  exit 1
+}
+
+# Waits up to $3 seconds for a line matching $2 in file $1.
+wait_for() {
+  for _ in $(seq $(($3 * 10))); do
+    grep -q "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "no '$2' in $1 after $3 s"
+}
+
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  pids+=($!)
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+  done
+  export DISPLAY=":$(cat "$work/display")"
+}
+
+start_mic() {
+  "$tools/virtual-mic.sh" start "$work/mic"
+  mic_started=1
+  export PULSE_SERVER="unix:$work/mic/native"
+}
+
+restart_mic() {
+  "$tools/virtual-mic.sh" stop "$work/mic"
+  "$tools/virtual-mic.sh" start "$work/mic"
+}
+
+play_pa() { paplay --device=vspk "$clips/pa.wav"; }
+
+# Starts the receiver window; sets x and y to its centre.
+start_receiver() {
+  wine "$bin/quelmora_test_receiver.exe" 60 >"$work/receiver.log" 2>&1 &
+  pids+=($!)
+  wait_for "$work/receiver.log" '^ready' 30
+  read -r _ x y < <(grep '^ready' "$work/receiver.log" | tr -d '\r')
+}
+
+events() { grep -v '^ready' "$work/receiver.log" | tr -d '\r' | paste -sd, -; }
+
+case "$mode" in
+round-trip)
+  start_display
+  start_receiver
+  wine "$bin/fire_actions.exe" "$x" "$y"
+  sleep 1
+  got=$(events)
+  [ "$got" = "down,up,keydown 13 156,keyup 13 156" ] || fail "receiver got '$got'"
+  ;;
+capture)
+  start_mic
+  wine "$bin/wavein_listen.exe" record 3 "$work/recorded.raw" >"$work/listen.log" 2>&1 &
+  listener=$!
+  pids+=($listener)
+  wait_for "$work/listen.log" listening 30
+  sleep 0.5
+  play_pa
+  wait "$listener" || fail "the recorder failed"
+  sox "$clips/pa.wav" -t raw "$work/pa.raw"
+  python3 - "$work/pa.raw" "$work/recorded.raw" <<'PY' || fail "the clip is not in the recording"
+import sys
+clip, recorded = (open(p, 'rb').read() for p in sys.argv[1:])
+position = recorded.find(clip)
+sys.exit(0 if position >= 0 and position % 2 == 0 else 1)
+PY
+  grep 'wake-ups' "$work/listen.log" | tr -d '\r'
+  ;;
+live)
+  start_display
+  start_mic
+  start_receiver
+  wine "$bin/wavein_listen.exe" detect 14 "$x" "$y" >"$work/listen.log" 2>&1 &
+  listener=$!
+  pids+=($listener)
+  wait_for "$work/listen.log" listening 30
+  sleep 0.5
+  play_pa
+  sleep 1.5
+  [ "$(events)" = "down,up" ] || fail "after one pa the receiver got '$(events)'"
+  restart_mic
+  wait_for "$work/listen.log" 'Error al leer del dispositivo de audio A/D' 10
+  # The device is closed and reopened every 500 ms until the new server answers.
+  sleep 2.5
+  play_pa
+  wait "$listener" || fail "the listener failed"
+  [ "$(events)" = "down,up,down,up" ] || fail "after two pa the receiver got '$(events)'"
+  errors=$(grep -c 'Error al leer del dispositivo de audio A/D' "$work/listen.log")
+  [ "$errors" = 1 ] || fail "the read error was said $errors times"
+  [ "$(grep -c '^click' "$work/listen.log")" = 2 ] || fail "clicks: $(cat "$work/listen.log")"
+  grep 'wake-ups' "$work/listen.log" | tr -d '\r'
+  ;;
+*) fail "unknown mode $mode" ;;
+esac

@@ -1,0 +1,18 @@
+# The Windows capture device and action output under wine. Each test starts its own X server
+# and virtual microphone; wine windows need one wine desktop at a time: they run alone.
+if(QUELMORA_WINDOWS)
+  add_executable(quelmora_test_receiver win32/test_receiver.cpp)
+  add_executable(fire_actions win32/fire_actions.cpp)
+  target_link_libraries(fire_actions PRIVATE quelmora_win32_action)
+  add_executable(wavein_listen win32/wavein_listen.cpp)
+  target_link_libraries(wavein_listen PRIVATE quelmora_loop quelmora_wavein quelmora_win32_action)
+
+  foreach(mode round-trip capture live)
+    add_test(NAME wine_${mode}
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/wine_test.sh ${mode}
+                     ${CMAKE_BINARY_DIR}/wine-prefix ${CMAKE_CURRENT_BINARY_DIR}
+                     ${CMAKE_BINARY_DIR}/clips)
+    set_tests_properties(wine_${mode} PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
+  endforeach()
+  set_tests_properties(wine_capture wine_live PROPERTIES FIXTURES_REQUIRED speech_clips)
+endif()

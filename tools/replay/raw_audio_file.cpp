@@ -1,0 +1,55 @@
+// The decoder of builds without libsndfile: headerless 16 kHz mono signed 16-bit little-endian
+// PCM only, taken sample for sample.
+#include <fstream>
+#include <iterator>
+
+#include "tools/replay/audio_file.h"
+
+namespace quelmora {
+namespace {
+
+constexpr int kRawRate = 16000;
+
+std::string Quoted(const std::string& path) {
+  return "«" + path + "»";
+}
+
+}  // namespace
+
+DecodeResult DecodeAudioFile(const std::string& path, bool raw) {
+  DecodeResult result;
+  if (!raw) {
+    result.error = "esta versión solo lee PCM sin cabecera (--raw): " + Quoted(path);
+    return result;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    result.error = "no se puede abrir " + Quoted(path);
+    return result;
+  }
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  if (in.bad()) {
+    result.error = "error al leer " + Quoted(path);
+    return result;
+  }
+  if (bytes.empty()) {
+    result.error = "el archivo " + Quoted(path) + " está vacío";
+    return result;
+  }
+  DecodedAudio& audio = result.audio;
+  audio.sourceRate = kRawRate;
+  audio.sourceChannels = 1;
+  audio.samples.resize(bytes.size() / 2);
+  for (size_t i = 0; i < audio.samples.size(); ++i) {
+    audio.samples[i] = static_cast<int16_t>(static_cast<uint16_t>(
+        static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8)));
+  }
+  return result;
+}
+
+// Nothing is ever converted here.
+std::string ConversionNotice(const std::string& /*path*/, const DecodedAudio& /*audio*/) {
+  return {};
+}
+
+}  // namespace quelmora
