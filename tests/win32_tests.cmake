@@ -15,4 +15,18 @@ if(QUELMORA_WINDOWS)
     set_tests_properties(wine_${mode} PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
   endforeach()
   set_tests_properties(wine_capture wine_live PROPERTIES FIXTURES_REQUIRED speech_clips)
+
+  # The replay tool of this build against the Linux build's beside it (build-win -> build), on
+  # the speech clips with the options the replay tests use.
+  get_filename_component(build_parent ${CMAKE_BINARY_DIR} DIRECTORY)
+  set(QUELMORA_LINUX_REPLAY "${build_parent}/build/tools/quelmora-replay"
+      CACHE FILEPATH "quelmora-replay of the Linux build, compared with this one")
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME replay_matches_linux_build
+           COMMAND ${Python3_EXECUTABLE}
+                   ${PROJECT_SOURCE_DIR}/tools/platform-compare/compare_platforms.py
+                   ${QUELMORA_LINUX_REPLAY} $<TARGET_FILE:quelmora-replay> ${CMAKE_BINARY_DIR})
+  set_tests_properties(replay_matches_linux_build PROPERTIES
+    FIXTURES_REQUIRED speech_clips SKIP_RETURN_CODE 77 TIMEOUT 600
+    ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
 endif()

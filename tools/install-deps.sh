@@ -15,6 +15,9 @@ packages=(
   pulseaudio pulseaudio-utils espeak-ng sox
   # tests: the Python model the engine is checked against
   python3
+  # the Windows build, cross-compiled and tested under wine (the wine wrapper is only recommended
+  # by wine64, and recommendations are skipped)
+  g++-mingw-w64-x86-64-posix wine64 wine
 )
 
 missing=()

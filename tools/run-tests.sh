@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and the sanitizer engine build, starts a
-# virtual microphone, and runs every test.
+# Installs what is missing, builds the program, the sanitizer engine build and the Windows build
+# (with its wine prefix), starts a virtual microphone, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,6 +8,7 @@ tools/install-deps.sh
 tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 tools/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELMORA_PLATFORM=OFF \
   -DQUELMORA_SANITIZE=ON -DQUELMORA_BENCH=OFF
+tools/build-windows.sh build-win
 
 mic_dir=$(mktemp -d /tmp/quelmora-mic.XXXXXX)
 trap 'tools/virtual-mic.sh stop "$mic_dir"' EXIT
@@ -16,8 +17,9 @@ export PULSE_SERVER="unix:$mic_dir/native"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Both suites run even when the first fails, so one run shows every failure.
+# Every suite runs even when one fails, so one run shows every failure.
 status=0
 ctest --test-dir build-asan --output-on-failure -j 2 || status=1
 ctest --test-dir build --output-on-failure -j 2 || status=1
+ctest --test-dir build-win --output-on-failure -j 2 || status=1
 exit $status

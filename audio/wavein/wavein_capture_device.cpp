@@ -1,9 +1,8 @@
 #include "audio/wavein/wavein_capture_device.h"
 
-// clang-format off: mmsystem.h needs windows.h first
-#include <mmsystem.h>
 #include <windows.h>
-// clang-format on
+// mmsystem.h needs windows.h first.
+#include <mmsystem.h>
 
 #include <array>
 #include <atomic>

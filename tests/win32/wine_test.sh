@@ -122,7 +122,7 @@ live)
   errors=$(grep -c 'Error al leer del dispositivo de audio A/D' "$work/listen.log")
   [ "$errors" = 1 ] || fail "the read error was said $errors times"
   [ "$(grep -c '^click' "$work/listen.log")" = 2 ] || fail "clicks: $(cat "$work/listen.log")"
-  grep 'wake-ups' "$work/listen.log" | tr -d '\r'
+  tr -d '\r' <"$work/listen.log"
   ;;
 *) fail "unknown mode $mode" ;;
 esac
