@@ -11,3 +11,17 @@ if(TARGET quelmora_panel_win32)
                    ${CMAKE_BINARY_DIR}/wine-prefix $<TARGET_FILE:win32_panel_view_test>)
   set_tests_properties(win32_panel_view PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
 endif()
+
+# The installed program end to end: it needs the installer, the receiver window and the clips.
+if(TARGET quelmora_panel_win32 AND TARGET installer)
+  add_executable(panel_probe win32/panel_probe.cpp)
+  foreach(mode installed no-audio)
+    add_test(NAME wine_program_${mode}
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/program_e2e_test.sh ${mode}
+                     ${CMAKE_BINARY_DIR}/wine-prefix ${CMAKE_CURRENT_BINARY_DIR}
+                     ${CMAKE_BINARY_DIR}/Quelmora-Setup-${PROJECT_VERSION}.exe
+                     ${CMAKE_BINARY_DIR}/clips)
+    set_tests_properties(wine_program_${mode} PROPERTIES RUN_SERIAL TRUE TIMEOUT 180)
+  endforeach()
+  set_tests_properties(wine_program_installed PROPERTIES FIXTURES_REQUIRED speech_clips)
+endif()

@@ -18,6 +18,8 @@ packages=(
   # the Windows build, cross-compiled and tested under wine (the wine wrapper is only recommended
   # by wine64, and recommendations are skipped)
   g++-mingw-w64-x86-64-posix wine64 wine
+  # the Windows installer
+  nsis
 )
 
 missing=()

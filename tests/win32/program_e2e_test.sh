@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# The installed Windows program under wine, end to end, on a private X server with a tray and a
+# private virtual microphone:
+#   program_e2e_test.sh installed|no-audio PREFIX BINDIR SETUP CLIPDIR
+# installed: a silent install; the installed program starts; Return starts detection, "pa" gives
+#            one click in a wine window; "Minimizar" puts the icon in the tray; "Detener" from
+#            the icon's menu, "pa" gives no click; "Salir" from the menu ends it with code 0; a
+#            silent uninstall removes it.
+# no-audio:  with no audio server the program says it cannot open the device and ends with -1
+#            (255 here), without a crash.
+set -euo pipefail
+mode=$1
+export WINEPREFIX=$2 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+bin=$3
+setup=$4
+clips=$5
+tools=$(cd "$(dirname "$0")/../../tools" && pwd)
+work=$(mktemp -d /tmp/quelmora-wine-e2e.XXXXXX)
+installed="$WINEPREFIX/drive_c/Program Files/Quelmora"
+program='C:\Program Files\Quelmora\quelmora.exe'
+pids=()
+mic_started=0
+
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wineserver -k 2>/dev/null || true
+  [ "$mic_started" = 1 ] && "$tools/virtual-mic.sh" stop "$work/mic"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$work"/*.log; do echo "--- $f" >&2; cat "$f" >&2; done
+  exit 1
+}
+
+wait_for() {
+  for _ in $(seq $(($3 * 10))); do
+    grep -q "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "no '$2' in $1 after $3 s"
+}
+
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  pids+=($!)
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+  done
+  export DISPLAY=":$(cat "$work/display")"
+}
+
+start_tray() {
+  trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do
+    tray=$(xdotool search --class trayer 2>/dev/null | head -n 1) && [ -n "$tray" ] && break
+    sleep 0.1
+  done
+  [ -n "${tray:-}" ] || fail "no tray"
+}
+
+probe() { wine "$bin/panel_probe.exe" "$@" | tr -d '\r'; }
+
+# Clicks button $2 (1 left, 3 right) at the screen point "X Y" in $1.
+click_at() {
+  local x y
+  read -r x y <<<"$1"
+  xdotool mousemove 1 1
+  xdotool mousemove --sync "$x" "$y" click "$2"
+}
+
+# The tray's docked icon: the smallest window inside the tray.
+tray_icon_centre() {
+  xwininfo -tree -id "$tray" | awk '/^ +0x/ && $0 ~ /[0-9]+x[0-9]+\+/ {
+      match($0, /[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+ +\+-?[0-9]+\+-?[0-9]+/); g = substr($0, RSTART, RLENGTH)
+      split(g, p, /[x+ ]+/); if (p[1] >= 8 && p[1] <= 64 && (best == "" || p[1] * p[2] < area)) {
+        area = p[1] * p[2]; best = (p[5] + int(p[1] / 2)) " " (p[6] + int(p[2] / 2)) } }
+    END { print best }'
+}
+
+play_pa() { paplay --device=vspk "$clips/pa.wav"; }
+events() { grep -v '^ready' "$work/receiver.log" | tr -d '\r' | paste -sd, -; }
+
+case "$mode" in
+installed)
+  start_display
+  start_tray
+  "$tools/virtual-mic.sh" start "$work/mic"
+  mic_started=1
+  export PULSE_SERVER="unix:$work/mic/native"
+
+  wine "$setup" /S
+  wineserver -w
+  [ -f "$installed/quelmora.exe" ] || fail "the silent install left no program"
+  find "$WINEPREFIX/drive_c" -name 'Quelmora.lnk' | grep -q . || fail "no Start-menu shortcut"
+
+  wine "$bin/quelmora_test_receiver.exe" 90 >"$work/receiver.log" 2>&1 &
+  pids+=($!)
+  wait_for "$work/receiver.log" '^ready' 30
+
+  wine "$program" >"$work/program.log" 2>&1 &
+  program_pid=$!
+  pids+=($program_pid)
+  probe state >/dev/null || fail "no panel"
+  panel=$(xdotool search --sync --name '^Quelmora$' | head -n 1)
+  xdotool windowfocus --sync "$panel"
+  xdotool key Return  # "Iniciar" has the focus
+  # Over the receiver's corner, away from the centred panel.
+  xdotool mousemove 1 1
+  xdotool mousemove --sync 150 150
+  sleep 1
+  play_pa
+  sleep 1.5
+  [ "$(events)" = "down,up" ] || fail "after one pa with detection started: '$(events)'"
+
+  click_at "$(probe control 1014)" 1  # "Minimizar"
+  sleep 1
+  [ "$(probe state)" = "visible 0 iconic 0" ] || fail "the panel did not hide: $(probe state)"
+  icon=$(tray_icon_centre)
+  [ -n "$icon" ] || fail "no icon in the tray"
+
+  click_at "$icon" 3
+  click_at "$(probe menu 1 4)" 1  # "Detener"
+  sleep 1
+  xdotool mousemove --sync 150 150
+  play_pa
+  sleep 1.5
+  [ "$(events)" = "down,up" ] || fail "a click after Detener: '$(events)'"
+  [ "$(probe state)" = "visible 0 iconic 0" ] || fail "the menu showed the panel"
+
+  click_at "$icon" 3
+  click_at "$(probe menu 3 4)" 1  # "Salir"
+  code=0
+  wait "$program_pid" || code=$?
+  [ "$code" = 0 ] || fail "Salir ended the program with $code"
+
+  wine "$installed/uninstall.exe" /S
+  for _ in $(seq 100); do
+    [ -f "$installed/quelmora.exe" ] || break
+    sleep 0.1
+  done
+  [ ! -f "$installed/quelmora.exe" ] || fail "the silent uninstall left the program"
+  ;;
+no-audio)
+  start_display
+  export PULSE_SERVER="unix:$work/no-server"
+  code=0
+  wine "$bin/../app/win32/quelmora.exe" >"$work/program.log" 2>&1 || code=$?
+  [ "$code" = 255 ] || fail "exit code $code, not 255"
+  grep -q 'Error al abrir el dispositivo de audio A/D' "$work/program.log" || fail "no message"
+  ! grep -qi 'unhandled\|exception\|winedbg' "$work/program.log" || fail "a crash"
+  ;;
+esac
