@@ -1,9 +1,8 @@
 // Tells an end-to-end test where the running panel's pieces are on the screen, so that X
 // clicks can reach them:
 //   panel_probe control ID      the centre of control ID of the panel: "X Y"
-//   panel_probe menu INDEX N    the centre of item INDEX of the open N-item pop-up menu: "X Y"
 //   panel_probe state           "visible V iconic I" of the panel
-// Exit code 1 when the panel or the menu is not there within 10 s.
+// Exit code 1 when the panel is not there within 10 s.
 #include <windows.h>
 
 #include <cstdio>
@@ -12,11 +11,10 @@
 
 namespace {
 
-HWND WaitFor(const wchar_t* windowClass, const wchar_t* title) {
+HWND WaitForPanel() {
   for (int i = 0; i < 200; ++i) {
-    HWND window = FindWindowW(windowClass, title);
-    if (window != nullptr && IsWindowVisible(window)) return window;
-    if (window != nullptr && title != nullptr) return window;
+    HWND window = FindWindowW(L"#32770", L"Quelmora");
+    if (window != nullptr) return window;
     Sleep(50);
   }
   return nullptr;
@@ -30,22 +28,7 @@ void PrintCentre(const RECT& r) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  if (std::strcmp(argv[1], "menu") == 0 && argc == 4) {
-    HWND menu = WaitFor(L"#32768", nullptr);
-    if (menu == nullptr) return 1;
-    RECT r{};
-    GetWindowRect(menu, &r);
-    const long index = std::atol(argv[2]);
-    const long count = std::atol(argv[3]);
-    // Items of equal height between the menu's borders.
-    const long border = GetSystemMetrics(SM_CYEDGE) + 1;
-    const long height = (r.bottom - r.top - 2 * border) / count;
-    r.top += border + index * height;
-    r.bottom = r.top + height;
-    PrintCentre(r);
-    return 0;
-  }
-  HWND panel = WaitFor(L"#32770", L"Quelmora");
+  HWND panel = WaitForPanel();
   if (panel == nullptr) return 1;
   if (std::strcmp(argv[1], "state") == 0) {
     std::printf("visible %d iconic %d\n", IsWindowVisible(panel) ? 1 : 0, IsIconic(panel) ? 1 : 0);

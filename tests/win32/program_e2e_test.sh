@@ -57,7 +57,7 @@ start_tray() {
   trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do
-    tray=$(xdotool search --class trayer 2>/dev/null | head -n 1) && [ -n "$tray" ] && break
+    tray=$(xdotool search --classname '^panel$' 2>/dev/null | head -n 1) && [ -n "$tray" ] && break
     sleep 0.1
   done
   [ -n "${tray:-}" ] || fail "no tray"
@@ -70,16 +70,35 @@ click_at() {
   local x y
   read -r x y <<<"$1"
   xdotool mousemove 1 1
-  xdotool mousemove --sync "$x" "$y" click "$2"
+  xdotool mousemove --sync "$x" "$y"
+  sleep 0.2
+  xdotool mousedown "$2"
+  sleep 0.1
+  xdotool mouseup "$2"
 }
 
-# The tray's docked icon: the smallest window inside the tray.
+# The centre of the icon docked in the tray: wine's window for it, inside the tray's panel.
 tray_icon_centre() {
-  xwininfo -tree -id "$tray" | awk '/^ +0x/ && $0 ~ /[0-9]+x[0-9]+\+/ {
-      match($0, /[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+ +\+-?[0-9]+\+-?[0-9]+/); g = substr($0, RSTART, RLENGTH)
-      split(g, p, /[x+ ]+/); if (p[1] >= 8 && p[1] <= 64 && (best == "" || p[1] * p[2] < area)) {
-        area = p[1] * p[2]; best = (p[5] + int(p[1] / 2)) " " (p[6] + int(p[2] / 2)) } }
-    END { print best }'
+  xwininfo -tree -id "$tray" | awk '/"explorer.exe"/ {
+      split($(NF - 1), size, /[x+]/); split($NF, at, "+")
+      print at[2] + int(size[1] / 2), at[3] + int(size[2] / 2); exit }'
+}
+
+# The centre of item $1 of the program's open four-item pop-up menu: the one window of the
+# program that is mapped while the panel is hidden.
+menu_item_centre() {
+  local id geometry
+  for _ in $(seq 50); do
+    for id in $(xdotool search --onlyvisible --class quelmora.exe 2>/dev/null); do
+      geometry=$(xdotool getwindowgeometry --shell "$id")
+      eval "$geometry"
+      if [ "$WIDTH" -gt 20 ] && [ "$HEIGHT" -gt 20 ]; then
+        echo "$((X + WIDTH / 2)) $((Y + 3 + (HEIGHT - 6) * (2 * $1 + 1) / 8))"
+        return
+      fi
+    done
+    sleep 0.1
+  done
 }
 
 play_pa() { paplay --device=vspk "$clips/pa.wav"; }
@@ -107,6 +126,7 @@ installed)
   pids+=($program_pid)
   probe state >/dev/null || fail "no panel"
   panel=$(xdotool search --sync --name '^Quelmora$' | head -n 1)
+  sleep 1
   xdotool windowfocus --sync "$panel"
   xdotool key Return  # "Iniciar" has the focus
   # Over the receiver's corner, away from the centred panel.
@@ -120,11 +140,18 @@ installed)
   click_at "$(probe control 1014)" 1  # "Minimizar"
   sleep 1
   [ "$(probe state)" = "visible 0 iconic 0" ] || fail "the panel did not hide: $(probe state)"
-  icon=$(tray_icon_centre)
-  [ -n "$icon" ] || fail "no icon in the tray"
+  icon=""
+  for _ in $(seq 30); do
+    icon=$(tray_icon_centre)
+    [ -n "$icon" ] && break
+    sleep 0.1
+  done
+  [ -n "$icon" ] || fail "no icon in the tray: $(xwininfo -tree -id "$tray")"
 
   click_at "$icon" 3
-  click_at "$(probe menu 1 4)" 1  # "Detener"
+  item=$(menu_item_centre 1)
+  [ -n "$item" ] || fail "no menu"
+  click_at "$item" 1  # "Detener"
   sleep 1
   xdotool mousemove --sync 150 150
   play_pa
@@ -133,7 +160,9 @@ installed)
   [ "$(probe state)" = "visible 0 iconic 0" ] || fail "the menu showed the panel"
 
   click_at "$icon" 3
-  click_at "$(probe menu 3 4)" 1  # "Salir"
+  item=$(menu_item_centre 3)
+  [ -n "$item" ] || fail "no menu"
+  click_at "$item" 1  # "Salir"
   code=0
   wait "$program_pid" || code=$?
   [ "$code" = 0 ] || fail "Salir ended the program with $code"
