@@ -45,6 +45,15 @@ bool TrayMouseEventOf(LPARAM message, TrayMouseEvent& event) {
   }
 }
 
+// Some trackbars (wine's) place their thumb only when a redrawn position changes, so a new range
+// would leave the thumb where the old range put it: move the position away and back.
+void PlaceThumbForRange(HWND slider) {
+  const LRESULT position = SendMessageW(slider, TBM_GETPOS, 0, 0);
+  const LRESULT minimum = SendMessageW(slider, TBM_GETRANGEMIN, 0, 0);
+  SendMessageW(slider, TBM_SETPOS, TRUE, position == minimum ? position + 1 : position - 1);
+  SendMessageW(slider, TBM_SETPOS, TRUE, position);
+}
+
 bool IsMenuCommand(int id) {
   const auto& commands = PanelMenuTemplate().commands;
   return std::any_of(commands.begin(), commands.end(),
@@ -214,10 +223,12 @@ bool Win32PanelView::OnNotifyMessage(const NMHDR& header) {
 
 void Win32PanelView::SetSliderRangeMin(int id, int minimum) {
   SendDlgItemMessageW(window_, id, TBM_SETRANGEMIN, FALSE, minimum);
+  PlaceThumbForRange(Control(id));
 }
 
 void Win32PanelView::SetSliderRangeMax(int id, int maximum) {
   SendDlgItemMessageW(window_, id, TBM_SETRANGEMAX, FALSE, maximum);
+  PlaceThumbForRange(Control(id));
 }
 
 int Win32PanelView::SliderPosition(int id) const {
