@@ -7,7 +7,7 @@ if(QUELMORA_WINDOWS)
   add_executable(wavein_listen win32/wavein_listen.cpp)
   target_link_libraries(wavein_listen PRIVATE quelmora_loop quelmora_wavein quelmora_win32_action)
 
-  foreach(mode round-trip capture live)
+  foreach(mode round-trip capture live no-server)
     add_test(NAME wine_${mode}
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/wine_test.sh ${mode}
                      ${CMAKE_BINARY_DIR}/wine-prefix ${CMAKE_CURRENT_BINARY_DIR}
