@@ -3,16 +3,13 @@
 #include <cmath>
 #include <vector>
 
+#include "denoise/signal_sizes.h"
 #include "denoise/spectral_analysis.h"
 #include "denoise/speech_presence.h"
 #include "denoise/synthesis.h"
 
 namespace quelmora {
 namespace {
-
-constexpr int32_t kFftSize = 512;
-constexpr int32_t kWindowLength = 400;
-constexpr int32_t kHopSize = 160;
 
 template <typename T>
 bool AllFinite(const std::vector<T>& values, size_t first, size_t last) {
@@ -43,8 +40,8 @@ void SetUpSuppressor(SuppressorParams& params, SuppressorState& state) {
   state = SuppressorState{};
   InitSuppressorParams(params);
   params.fftSize = kFftSize;
-  params.windowLength = kWindowLength;
-  params.hopSize = kHopSize;
+  params.windowLength = kAnalysisLength;
+  params.hopSize = kFrameLength;
   InitSuppressorState(params, state);
   state.frameNumber = 0;
 }

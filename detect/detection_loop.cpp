@@ -9,8 +9,8 @@
 namespace quelmora {
 namespace {
 
-constexpr int kFftSize = 512;
-constexpr float kHistoryMeanFactor = 0.0025f;  // 1/400
+constexpr float kHistoryMeanFactor = 1.0f / kAnalysisLength;
+static_assert(kHistoryMeanFactor == 0.0025f);
 constexpr float kDcBlockerPole = 0.995f;
 
 }  // namespace

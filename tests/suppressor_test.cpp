@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "denoise/signal_sizes.h"
 #include "denoise/spectral_analysis.h"
 #include "detect/frame_level.h"
 #include "tests/raw_clip.h"
@@ -35,8 +36,8 @@ void operator delete(void* p, std::size_t) noexcept {
 namespace quelmora {
 namespace {
 
-constexpr size_t kFrame = 160;
-constexpr size_t kM = 256;
+constexpr size_t kFrame = kFrameLength;
+constexpr size_t kM = kFftSize / 2;
 
 std::vector<int16_t> LoadClip(const std::string& name) {
   return test_support::ReadRawClip(std::string(QUELMORA_SPEECH_CLIPS) + "/" + name);
