@@ -32,12 +32,7 @@ DetectionLoop::~DetectionLoop() = default;
 
 bool DetectionLoop::Start() {
   if (!source_.ReadFrame(frame_.data())) return false;
-  InitSuppressorParams(*params_);
-  params_->fftSize = kFftSize;
-  params_->windowLength = kAnalysisLength;
-  params_->hopSize = kFrameLength;
-  InitSuppressorState(*params_, *state_);
-  state_->frameNumber = 0;
+  SetUpSuppressor(*params_, *state_);
   std::copy(frame_.begin(), frame_.end(), levelHistory_.begin() + kFrameLength);
   return true;
 }
