@@ -17,7 +17,4 @@ void SuppressFrame(SuppressorState& state, const SuppressorParams& params, const
 // each call).
 void SetUpSuppressor(SuppressorParams& params, SuppressorState& state);
 
-// True when every per-bin estimate and scalar of the state is finite.
-bool SuppressorEstimatesFinite(const SuppressorParams& params, const SuppressorState& state);
-
 }  // namespace quelmora
