@@ -12,7 +12,7 @@
 #include "denoise/real_fft_plan.h"
 #include "denoise/signal_sizes.h"
 #include "denoise/suppressor.h"
-#include "tests/raw_clip.h"
+#include "test_support/raw_clip.h"
 
 namespace quelmora {
 namespace {

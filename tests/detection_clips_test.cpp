@@ -6,7 +6,7 @@
 
 #include "detect/detection_loop.h"
 #include "detect/sample_frame_source.h"
-#include "tests/raw_clip.h"
+#include "test_support/raw_clip.h"
 #include "tests/recording_action_output.h"
 
 namespace quelmora {

@@ -9,7 +9,7 @@ quelmora_test(detection_loop_tests
 
 quelmora_test(detection_clips_tests
   SOURCES detection_clips_test.cpp
-  LIBS quelmora_loop
+  LIBS quelmora_loop quelmora_test_support
   PROPERTIES FIXTURES_REQUIRED speech_clips)
 target_compile_definitions(detection_clips_tests PRIVATE
                            QUELMORA_CLIP_DIR="${CMAKE_BINARY_DIR}/clips")

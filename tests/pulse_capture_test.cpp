@@ -15,7 +15,7 @@
 #include "audio/pulse/pulse_capture_device.h"
 #include "audio/wave_capture.h"
 #include "denoise/signal_sizes.h"
-#include "tests/raw_clip.h"
+#include "test_support/raw_clip.h"
 #include "tests/virtual_mic.h"
 
 namespace quelmora {

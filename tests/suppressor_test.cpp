@@ -16,7 +16,7 @@
 #include "denoise/signal_sizes.h"
 #include "denoise/spectral_analysis.h"
 #include "detect/frame_level.h"
-#include "tests/raw_clip.h"
+#include "test_support/raw_clip.h"
 
 // Counts every allocation of this test program, to show that frames allocate nothing.
 std::atomic<long> allocationCount{0};
