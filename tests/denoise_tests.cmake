@@ -9,8 +9,8 @@ set(speech_clip_files
   ${QUELMORA_SPEECH_CLIPS}/noise.raw
   ${QUELMORA_SPEECH_CLIPS}/speech-noise.raw)
 add_custom_command(OUTPUT ${speech_clip_files}
-  COMMAND ${PROJECT_SOURCE_DIR}/tools/make-speech-clips.sh ${QUELMORA_SPEECH_CLIPS}
-  DEPENDS ${PROJECT_SOURCE_DIR}/tools/make-speech-clips.sh
+  COMMAND ${PROJECT_SOURCE_DIR}/tools/make-clips.sh speech ${QUELMORA_SPEECH_CLIPS}
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/make-clips.sh
   COMMENT "Making speech clips with espeak-ng and sox")
 add_custom_target(denoise_speech_clips DEPENDS ${speech_clip_files})
 

@@ -1,4 +1,4 @@
-// The whole loop on recorded speech: espeak-ng clips made by tools/make-test-clips.sh.
+// The whole loop on recorded speech: espeak-ng clips made by tools/make-clips.sh.
 #include <gtest/gtest.h>
 
 #include <string>
