@@ -66,6 +66,15 @@ TEST_F(ReplayAudioFileTest, SixteenKilohertzMonoIsTakenSampleForSample) {
   }
 }
 
+TEST_F(ReplayAudioFileTest, RawPcmIsTakenSampleForSampleLittleEndian) {
+  // 0x0201, then -2 and 32767, each low byte first.
+  const std::string path = WriteText("clip.raw", std::string("\x01\x02\xfe\xff\xff\x7f", 6));
+  const DecodeResult result = DecodeAudioFile(path, /*raw=*/true);
+  ASSERT_EQ(result.error, "");
+  EXPECT_EQ(result.audio.samples, (std::vector<int16_t>{0x0201, -2, 32767}));
+  EXPECT_FALSE(result.audio.converted);
+}
+
 TEST_F(ReplayAudioFileTest, ChannelsAreAveragedAndRoundedHalfAwayFromZero) {
   // Pairs of left and right; at 16 kHz nothing is resampled.
   const std::vector<int16_t> stereo = {1, 2, -1, -2, 2, 3, 32767, 32767, -32768, -32768, 100, -101};

@@ -13,12 +13,12 @@
 
 #include "audio/fatal_exit.h"
 #include "audio/scripted_capture_device.h"
+#include "denoise/signal_sizes.h"
 
 namespace quelmora {
 namespace {
 
-constexpr int32_t kSamplesPerBuffer = 160;
-constexpr int32_t kSampleRate = 16000;
+constexpr int32_t kSamplesPerBuffer = kFrameLength;
 // exit(-1) as the parent sees it: the low 8 bits on POSIX, the whole 32-bit code on Windows.
 #if defined(_WIN32)
 constexpr int kFatalExitStatus = -1;

@@ -7,7 +7,7 @@ if(QUELMORA_WINDOWS)
   add_executable(wavein_listen win32/wavein_listen.cpp)
   target_link_libraries(wavein_listen PRIVATE quelmora_loop quelmora_wavein quelmora_win32_action)
 
-  foreach(mode round-trip capture live)
+  foreach(mode round-trip capture live no-server)
     add_test(NAME wine_${mode}
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/wine_test.sh ${mode}
                      ${CMAKE_BINARY_DIR}/wine-prefix ${CMAKE_CURRENT_BINARY_DIR}
@@ -24,7 +24,7 @@ if(QUELMORA_WINDOWS)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_test(NAME replay_matches_linux_build
            COMMAND ${Python3_EXECUTABLE}
-                   ${PROJECT_SOURCE_DIR}/tools/platform-compare/compare_platforms.py
+                   ${CMAKE_CURRENT_SOURCE_DIR}/win32/compare_replay_platforms.py
                    ${QUELMORA_LINUX_REPLAY} $<TARGET_FILE:quelmora-replay> ${CMAKE_BINARY_DIR})
   set_tests_properties(replay_matches_linux_build PROPERTIES
     FIXTURES_REQUIRED speech_clips SKIP_RETURN_CODE 77 TIMEOUT 600

@@ -102,11 +102,11 @@ class WaveInCaptureDevice::Recorder {
   }
 
   // The header of a buffer the device has not seen yet takes the next free slot.
-  int16_t SlotOf(const CaptureBuffer& buffer) {
+  int16_t SlotOf(CaptureBuffer& buffer) {
     for (int16_t i = 0; i < slotsUsed_; ++i) {
       if (slots_[i].buffer == &buffer) return i;
     }
-    slots_[slotsUsed_].buffer = const_cast<CaptureBuffer*>(&buffer);
+    slots_[slotsUsed_].buffer = &buffer;
     return slotsUsed_++;
   }
 

@@ -13,6 +13,7 @@
 
 #include "audio/wave_capture.h"
 #include "audio/wavein/wavein_capture_device.h"
+#include "denoise/signal_sizes.h"
 #include "detect/capture_frame_source.h"
 #include "detect/detection_loop.h"
 #include "detect/win32/win32_action_output.h"
@@ -20,9 +21,7 @@
 namespace quelmora {
 namespace {
 
-constexpr int32_t kSampleRate = 16000;
-constexpr int32_t kFrameSamples = 160;
-constexpr int kFramesPerSecond = kSampleRate / kFrameSamples;
+constexpr int kFramesPerSecond = kSampleRate / kFrameLength;
 
 void Say(const char* text) {
   std::printf("%s\n", text);
@@ -38,14 +37,14 @@ void ReportWakeUps(const WaveInCaptureDevice& device, int seconds) {
 int Record(int seconds, const char* path) {
   WaveInCaptureDevice device;
   WaveCapture capture;
-  OpenCapture(capture, device, kFrameSamples, kSampleRate);
+  OpenCapture(capture, device, kFrameLength, kSampleRate);
   Say("listening");
   std::FILE* out = std::fopen(path, "wb");
   if (out == nullptr) return 1;
-  int16_t frame[kFrameSamples];
+  int16_t frame[kFrameLength];
   for (int i = 0; i < seconds * kFramesPerSecond; ++i) {
-    ReadCapture(frame, capture, kFrameSamples);
-    std::fwrite(frame, sizeof(int16_t), kFrameSamples, out);
+    ReadCapture(frame, capture, kFrameLength);
+    std::fwrite(frame, sizeof(int16_t), kFrameLength, out);
   }
   std::fclose(out);
   ReportWakeUps(device, seconds);

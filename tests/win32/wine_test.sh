@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The Windows capture and action output under wine, on a private X server and a private virtual
 # microphone:
-#   wine_test.sh round-trip|capture|live PREFIX BINDIR CLIPDIR
+#   wine_test.sh round-trip|capture|live|no-server PREFIX BINDIR CLIPDIR
 # round-trip: the action output clicks once and presses Enter once into a wine window.
 # capture:    a "pa" played into the microphone comes out of the capture ring sample for sample.
 # live:       "pa" gives one click; after the audio server restarts, the read error is said once
 #             and "pa" gives one click again.
+# no-server:  without an audio server the open fails with wave-in's error number, and the
+#             process ends with -1 a second later.
 set -euo pipefail
 mode=$1
 export WINEPREFIX=$2 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -123,6 +125,15 @@ live)
   [ "$errors" = 1 ] || fail "the read error was said $errors times"
   [ "$(grep -c '^click' "$work/listen.log")" = 2 ] || fail "clicks: $(cat "$work/listen.log")"
   tr -d '\r' <"$work/listen.log"
+  ;;
+no-server)
+  export PULSE_SERVER="unix:$work/no-such-server"
+  status=0
+  wine "$bin/wavein_listen.exe" record 1 "$work/recorded.raw" >"$work/listen.log" \
+    2>"$work/stderr.log" || status=$?
+  [ "$status" = 255 ] || fail "exit status $status, not 255"
+  got=$(tr -d '\r' <"$work/listen.log")
+  [ "$got" = "Error al abrir el dispositivo de audio A/D 2" ] || fail "said '$got'"
   ;;
 *) fail "unknown mode $mode" ;;
 esac

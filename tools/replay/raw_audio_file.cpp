@@ -3,12 +3,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "denoise/signal_sizes.h"
 #include "tools/replay/audio_file.h"
 
 namespace quelmora {
 namespace {
-
-constexpr int kRawRate = 16000;
 
 std::string Quoted(const std::string& path) {
   return "«" + path + "»";
@@ -37,7 +36,7 @@ DecodeResult DecodeAudioFile(const std::string& path, bool raw) {
     return result;
   }
   DecodedAudio& audio = result.audio;
-  audio.sourceRate = kRawRate;
+  audio.sourceRate = kSampleRate;
   audio.sourceChannels = 1;
   audio.samples.resize(bytes.size() / 2);
   for (size_t i = 0; i < audio.samples.size(); ++i) {

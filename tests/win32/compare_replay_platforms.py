@@ -2,7 +2,7 @@
 """Runs the Linux and the Windows quelmora-replay (the latter under wine) on the same clips with
 the same options and compares them frame by frame.
 
-  compare_platforms.py LINUX_REPLAY WINDOWS_REPLAY_EXE BUILD_DIR
+  compare_replay_platforms.py LINUX_REPLAY WINDOWS_REPLAY_EXE BUILD_DIR
 
 The two C libraries round a few sines, cosines and logarithms differently in the last bit, so a
 frame's stored level may differ by an ulp or so. Such a frame may show another meter position,
