@@ -66,12 +66,21 @@ bool DetectionLoop::Step(FrameReport* report) {
   UpdateDurationBar(out);
 
   // 9. Nothing more while detection is stopped.
+  const bool stale = source_.LastFrameStale();
+  trackerStale_ = trackerStale_ || stale;
   out.running = context_.settings.running != 0;
   out.voiced = false;
   if (!out.running) return true;
 
-  // 10-13. DC blocker, voicing, tracker.
+  // 10-13. DC blocker, voicing, tracker. A sound heard too late fires nothing. The tracker
+  // forgets what it held from before and starts afresh on the first fresh frame below the
+  // threshold: until then the level still carries the stale sound.
   out.voiced = ClassifyFrame();
+  if (trackerStale_) {
+    if (stale || out.above) return true;
+    tracker_ = UtteranceTracker{};
+    trackerStale_ = false;
+  }
   TrackFrame(tracker_, context_.settings, level_, out.voiced, output_, observer_);
   return true;
 }
