@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "panel/qt/qt_panel_view.h"
 #include "resources/resource_ids.h"
