@@ -7,8 +7,8 @@
 namespace quelmora {
 namespace {
 
-// The window manager frames a window within a moment of its mapping; after two seconds
-// without a frame there is none to wait for.
+// A window manager frames and places a window within a moment of its mapping; two seconds
+// cover a busy machine.
 constexpr int kFrameWatchMs = 50;
 constexpr int kFrameWatchTicks = 40;
 
@@ -18,29 +18,14 @@ FrameCentring::FrameCentring(QWidget& window, std::function<QRect()> area)
     : QObject(&window), window_(window), area_(std::move(area)) {
   window.installEventFilter(this);
   frameWatch_.setInterval(kFrameWatchMs);
-  connect(&frameWatch_, &QTimer::timeout, this, [this] {
-    CentreIfFramed();
-    if (framed_ || ++watchTicks_ >= kFrameWatchTicks) frameWatch_.stop();
-  });
+  connect(&frameWatch_, &QTimer::timeout, this, &FrameCentring::Watch);
 }
 
 bool FrameCentring::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != &window_ || framed_) return false;
-  switch (event->type()) {
-    case QEvent::Show:
-      if (!shown_) {
-        shown_ = true;
-        Centre();
-        frameWatch_.start();
-      }
-      break;
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::WindowActivate:
-      if (shown_) CentreIfFramed();
-      break;
-    default:
-      break;
+  if (watched == &window_ && event->type() == QEvent::Show && !shown_) {
+    shown_ = true;
+    Centre();
+    frameWatch_.start();
   }
   return false;
 }
@@ -52,24 +37,32 @@ QMargins FrameCentring::FrameMargins() const {
   return handle != nullptr ? handle->frameMargins() : QMargins();
 }
 
-void FrameCentring::CentreIfFramed() {
-  if (framed_ || FrameMargins().isNull()) return;
-  framed_ = true;
-  Centre();
+bool FrameCentring::Target(QPoint& position) const {
+  const QRect area = area_();
+  if (!area.isValid()) return false;
+  const QMargins margins = FrameMargins();
+  const QSize frame = window_.size().grownBy(margins);
+  position = QPoint(area.x() + (area.width() - frame.width()) / 2 + margins.left(),
+                    area.y() + (area.height() - frame.height()) / 2 + margins.top());
+  return true;
 }
 
 void FrameCentring::Centre() {
-  const QRect area = area_();
   QWindow* handle = window_.windowHandle();
-  if (!area.isValid() || handle == nullptr) {
-    return;
-  }
+  QPoint position;
   // The window itself is placed inside its frame's margins: a window manager honours that
   // position exactly, whatever it makes of a frame position.
-  const QMargins margins = FrameMargins();
-  const QSize frame = window_.size().grownBy(margins);
-  handle->setPosition(area.x() + (area.width() - frame.width()) / 2 + margins.left(),
-                      area.y() + (area.height() - frame.height()) / 2 + margins.top());
+  if (handle != nullptr && Target(position)) handle->setPosition(position);
+}
+
+void FrameCentring::Watch() {
+  const QWindow* handle = window_.windowHandle();
+  QPoint position;
+  if (handle != nullptr && !FrameMargins().isNull() && Target(position) &&
+      handle->position() != position) {
+    Centre();
+  }
+  if (++watchTicks_ >= kFrameWatchTicks) frameWatch_.stop();
 }
 
 }  // namespace quelmora

@@ -2,6 +2,7 @@
 
 #include <QMargins>
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 #include <QTimer>
 #include <functional>
@@ -11,8 +12,9 @@ class QWidget;
 namespace quelmora {
 
 // Centres a top-level window, frame and all, in an area when it is first shown. A window
-// manager frames the window only after it is mapped, so once the frame is known the window is
-// centred again, a single time; without a window manager the first placement is exact.
+// manager frames and places the window only after it is mapped, so for a moment after the
+// first show the window is put back in the centre whenever its frame is elsewhere; without a
+// window manager the first placement is exact.
 class FrameCentring : public QObject {
  public:
   // Watches `window` (and is owned by it); `area` gives the rectangle to centre in.
@@ -23,15 +25,15 @@ class FrameCentring : public QObject {
 
  private:
   QMargins FrameMargins() const;
+  // Where the window itself goes so that its frame is centred; nothing when there is no area.
+  bool Target(QPoint& position) const;
   void Centre();
-  // Centres again, once, as soon as the window manager's frame is known.
-  void CentreIfFramed();
+  void Watch();
 
   QWidget& window_;
   std::function<QRect()> area_;
   bool shown_ = false;
-  bool framed_ = false;
-  QTimer frameWatch_;  // for a short while after the first show: has the frame come?
+  QTimer frameWatch_;  // for a short while after the first show
   int watchTicks_ = 0;
 };
 
