@@ -5,6 +5,8 @@
 
 namespace quelmora {
 
+inline constexpr int64_t kMicrosecondsPerSecond = 1000000;
+
 // Now on the clock that capture times are told on: microseconds of the monotonic clock.
 int64_t CaptureClockNowUs();
 

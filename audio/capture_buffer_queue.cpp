@@ -4,11 +4,6 @@
 #include <cstring>
 
 namespace quelmora {
-namespace {
-
-constexpr int64_t kMicrosecondsPerSecond = 1000000;
-
-}  // namespace
 
 bool CaptureBufferQueue::Push(CaptureBuffer& buffer) {
   const uint32_t tail = tail_.load(std::memory_order_relaxed);

@@ -5,7 +5,7 @@ namespace {
 
 // The ring's slack: kCaptureBufferCount frames of 10 ms.
 constexpr int64_t kStaleAudioAgeUs =
-    int64_t{kCaptureBufferCount} * kFrameLength * 1000000 / kSampleRate;
+    int64_t{kCaptureBufferCount} * kFrameLength * kMicrosecondsPerSecond / kSampleRate;
 
 }  // namespace
 

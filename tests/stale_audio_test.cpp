@@ -15,7 +15,6 @@
 namespace quelmora {
 namespace {
 
-constexpr int64_t kMicrosecondsPerSecond = 1000000;
 constexpr int64_t kStale = 3 * kMicrosecondsPerSecond;  // more than the ring's 2 s of slack
 constexpr int64_t kFresh = 0;
 
