@@ -185,6 +185,7 @@ void ControlPanelDialog::OnMinimizeToTray() {
     return;
   }
   view_.Hide();
+  hiddenInTray_ = true;
 }
 
 void ControlPanelDialog::OnAbout() {
@@ -194,6 +195,11 @@ void ControlPanelDialog::OnAbout() {
 void ControlPanelDialog::RestoreFromTray() {
   view_.ShowNormalAndActivate();
   view_.RemoveTrayIcon(kPanelIconId);
+  hiddenInTray_ = false;
+}
+
+void ControlPanelDialog::OnNotificationAreaLost() {
+  if (hiddenInTray_) RestoreFromTray();
 }
 
 void ControlPanelDialog::RunTrayMenu() {

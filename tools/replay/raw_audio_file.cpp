@@ -43,7 +43,13 @@ DecodeResult DecodeAudioFile(const std::string& path, bool raw) {
     audio.samples[i] = static_cast<int16_t>(static_cast<uint16_t>(
         static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8)));
   }
+  audio.framesRead = static_cast<int64_t>(audio.samples.size());
   return result;
+}
+
+// A headerless file announces no length, so it never ends early.
+std::string EarlyEndNotice(const std::string& /*path*/, const DecodedAudio& /*audio*/) {
+  return {};
 }
 
 // Nothing is ever converted here.
