@@ -177,11 +177,9 @@ INT_PTR Win32PanelView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       break;
   }
   if (message == taskbarCreatedMessage_ && taskbarCreatedMessage_ != 0) {
-    // The shell restarted and forgot the icon: a hidden panel must stay reachable.
-    if (trayIcon_ && !ShellAddIcon(*trayIcon_)) {
-      trayIcon_.reset();
-      ShowWindow(window_, SW_SHOWMINNOACTIVE);
-    }
+    // The shell restarted and forgot the icon: add it again. A refusal here means the icon is
+    // still there (the message also comes when a shell starts up), so the panel stays hidden.
+    if (trayIcon_) ShellAddIcon(*trayIcon_);
     return TRUE;
   }
   if (message == showPanelMessage_ && showPanelMessage_ != 0) {

@@ -84,12 +84,13 @@ tray_icon_centre() {
       print at[2] + int(size[1] / 2), at[3] + int(size[2] / 2); exit }'
 }
 
-# The centre of item $1 of the program's open four-item pop-up menu: the one window of the
-# program that is mapped while the panel is hidden.
+# The centre of item $1 of the program's open four-item pop-up menu: the program's one mapped
+# window without a name.
 menu_item_centre() {
   local id geometry
   for _ in $(seq 50); do
     for id in $(xdotool search --onlyvisible --class quelmora.exe 2>/dev/null); do
+      [ -z "$(xdotool getwindowname "$id" 2>/dev/null)" ] || continue  # the panel has a name
       geometry=$(xdotool getwindowgeometry --shell "$id")
       eval "$geometry"
       if [ "$WIDTH" -gt 20 ] && [ "$HEIGHT" -gt 20 ]; then

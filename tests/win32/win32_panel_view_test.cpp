@@ -307,6 +307,10 @@ TEST_F(Win32PanelViewTest, TheNotificationIconAndItsMenu) {
   Click(kIdMinimize);
   ASSERT_TRUE(view_.HasTrayIcon()) << "the notification area refused the icon";
   EXPECT_FALSE(IsWindowVisible(view_.Window()));
+  // The shell restarted: the icon is added again and the panel stays hidden.
+  SendMessageW(view_.Window(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  EXPECT_TRUE(view_.HasTrayIcon());
+  EXPECT_FALSE(IsWindowVisible(view_.Window()));
 
   const DWORD uiThread = GetCurrentThreadId();
   struct Case {
