@@ -1,5 +1,7 @@
 #include "audio/capture_buffer.h"
 
+#include <chrono>
+
 #if defined(__linux__)
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -9,6 +11,12 @@
 #endif
 
 namespace quelmora {
+
+int64_t CaptureClockNowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 #if defined(__linux__) || defined(_WIN32)
 // A bare futex (on Windows its twin, WaitOnAddress): std::atomic::wait in libstdc++ spins and

@@ -39,6 +39,7 @@ DecodeResult DecodeAudioFile(const std::string& path, bool raw) {
   audio.sourceRate = kSampleRate;
   audio.sourceChannels = 1;
   audio.samples.resize(bytes.size() / 2);
+  audio.framesRead = static_cast<int64_t>(audio.samples.size());
   for (size_t i = 0; i < audio.samples.size(); ++i) {
     audio.samples[i] = static_cast<int16_t>(static_cast<uint16_t>(
         static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8)));
@@ -46,7 +47,11 @@ DecodeResult DecodeAudioFile(const std::string& path, bool raw) {
   return result;
 }
 
-// Nothing is ever converted here.
+// Nothing is ever converted, and a file is read whole or not at all: neither notice is due.
+std::string EarlyEndNotice(const std::string& /*path*/, const DecodedAudio& /*audio*/) {
+  return {};
+}
+
 std::string ConversionNotice(const std::string& /*path*/, const DecodedAudio& /*audio*/) {
   return {};
 }
