@@ -111,7 +111,7 @@ class ProgramEndToEndTest : public ::testing::Test {
 TEST_F(ProgramEndToEndTest, SpokenPaClicksUntilStoppedFromTheTrayThenSalirEnds) {
   test_support::X11TestWindow target(xvfb_.DisplayName());
   ASSERT_TRUE(target.Ready());
-  ProgramProcess program(QUELMORA_PROGRAM, {},
+  ProgramProcess program(test_support::ProgramUnderTest(QUELMORA_PROGRAM), {},
                          {{"DISPLAY", xvfb_.DisplayName()}, {"PULSE_SERVER", mic_.Address()}});
   const unsigned long panel = desktop_.WaitForTopLevel("Quelmora", true, kWindowTimeoutMs);
   ASSERT_NE(panel, 0u);

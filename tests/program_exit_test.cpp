@@ -28,7 +28,7 @@ TEST(ProgramExitTest, AudioDeviceThatCannotOpenEndsTheProgramWith255) {
   ASSERT_TRUE(desktop.Ready());
 
   // A PulseAudio address where no server listens.
-  ProgramProcess program(QUELMORA_PROGRAM, {},
+  ProgramProcess program(test_support::ProgramUnderTest(QUELMORA_PROGRAM), {},
                          {{"DISPLAY", xvfb.DisplayName()},
                           {"PULSE_SERVER", "unix:/nonexistent/quelmora-no-server/native"}});
   ASSERT_TRUE(program.Started());
@@ -60,7 +60,7 @@ TEST(ProgramExitTest, ClosingThePanelWhileDetectionRunsEndsWithZero) {
   };
   for (const Closer& closer : closers) {
     SCOPED_TRACE(closer.how);
-    ProgramProcess program(QUELMORA_PROGRAM, {},
+    ProgramProcess program(test_support::ProgramUnderTest(QUELMORA_PROGRAM), {},
                            {{"DISPLAY", xvfb.DisplayName()}, {"PULSE_SERVER", mic.Address()}});
     const unsigned long panel = desktop.WaitForTopLevel("Quelmora", true, kWindowTimeoutMs);
     ASSERT_NE(panel, 0u);

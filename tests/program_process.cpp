@@ -105,6 +105,11 @@ std::string ProgramProcess::Errors() const {
   return ReadFile(dir_ + "/stderr");
 }
 
+std::string ProgramUnderTest(const std::string& built) {
+  const char* installed = std::getenv("QUELMORA_PROGRAM_UNDER_TEST");
+  return installed != nullptr && *installed != '\0' ? installed : built;
+}
+
 std::string DescribeStatus(int status) {
   if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing need on Debian 12; skips what is there.
+# Installs what building, running and testing need on Debian 12, and any packages named as
+# arguments; skips what is there.
 set -euo pipefail
 
 packages=(
@@ -15,6 +16,9 @@ packages=(
   pulseaudio pulseaudio-utils espeak-ng sox
   # tests: the Python model the engine is checked against
   python3
+  # tests: the menu entry and the metainfo validators, the manual pages' formatter
+  desktop-file-utils appstream groff-base
+  "$@"
 )
 
 missing=()
