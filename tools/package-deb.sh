@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it with lintian:
 #   package-deb.sh [BUILD_DIR [OUT_DIR]]   (defaults: build, dist)
-# Writes OUT_DIR/quelmora_<version>_<arch>.deb and prints its path.
+# Writes OUT_DIR/quelmora_<version>_<arch>.deb and prints its path, alone on standard output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
 out_dir=${2:-dist}
 
 # dpkg-shlibdeps and file compute the dependencies; lintian checks the result.
-tools/install-deps.sh dpkg-dev file lintian
-tools/build.sh "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo --target quelmora_package_contents
+tools/install-deps.sh dpkg-dev file lintian >&2
+tools/build.sh "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo --target quelmora_package_contents >&2
 
 staging="$build_dir/cpack"
 rm -rf "$staging"
