@@ -3,6 +3,7 @@
 # place, and each passes the check its readers apply.
 set -euo pipefail
 build=$1
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
 prefix=$(mktemp -d /tmp/quelmora-install.XXXXXX)
 trap 'rm -rf "$prefix"' EXIT
 failures=0
@@ -28,6 +29,10 @@ expected=(
   share/man/man1/quelmora-replay.1.gz
   share/doc/quelmora/copyright
 )
+# udev rules of the platform pieces go where udev reads them under the prefix.
+for rule in "$source_dir"/detect/*/*.rules; do
+  [ -e "$rule" ] && expected+=("lib/udev/rules.d/$(basename "$rule")")
+done
 for file in "${expected[@]}"; do
   [ -s "$prefix/$file" ] || fail "not installed: $file"
 done
@@ -54,5 +59,15 @@ options=$(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
 for option in $options; do
   grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" <<<"$entries" || fail "quelmora-replay(1) lacks $option"
 done
+
+# The autostart script copies the installed entry for this user only, and removes it again.
+home="$prefix/home"
+mkdir -p "$home"
+HOME=$home XDG_CONFIG_HOME= XDG_DATA_HOME= XDG_DATA_DIRS="$prefix/share" \
+  bash "$source_dir/tools/autostart.sh" on >/dev/null
+cmp -s "$prefix/share/applications/$id.desktop" "$home/.config/autostart/$id.desktop" ||
+  fail "autostart.sh on did not copy the installed entry"
+HOME=$home XDG_CONFIG_HOME= bash "$source_dir/tools/autostart.sh" off >/dev/null
+[ ! -e "$home/.config/autostart/$id.desktop" ] || fail "autostart.sh off left the entry"
 
 exit $((failures > 0))

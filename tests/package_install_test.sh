@@ -33,8 +33,11 @@ echo "package: $(basename "$deb")"
 "${apt[@]}" install "$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")" >/dev/null
 
 dpkg -L quelmora >"$listed"
-grep -qx /usr/bin/quelmora "$listed"
-grep -qx /usr/bin/quelmora-replay "$listed"
+# The package holds every file `cmake --install` puts in place, under /usr.
+cmake --install "$build" --prefix "$out/tree" >/dev/null
+(cd "$out/tree" && find . -type f -printf '/usr/%P\n') | while read -r file; do
+  grep -qxF "$file" "$listed" || { echo "not in the package: $file" >&2; exit 1; }
+done
 /usr/bin/quelmora-replay --help | grep -q '^Uso: quelmora-replay'
 QUELMORA_PROGRAM_UNDER_TEST=/usr/bin/quelmora "$build/tests/program_e2e_tests"
 QUELMORA_PROGRAM_UNDER_TEST=/usr/bin/quelmora "$build/tests/program_exit_tests"
