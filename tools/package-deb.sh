@@ -9,7 +9,9 @@ out_dir=${2:-dist}
 
 # dpkg-shlibdeps and file compute the dependencies; lintian checks the result.
 tools/install-deps.sh dpkg-dev file lintian >&2
-tools/build.sh "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo --target quelmora_package_contents >&2
+# An existing tree keeps its settings (the project's default build type is RelWithDebInfo;
+# cpack strips the binaries).
+tools/build.sh "$build_dir" --target quelmora_package_contents >&2
 
 staging="$build_dir/cpack"
 rm -rf "$staging"
