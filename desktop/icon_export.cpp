@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quelmora-icon-export DIR SIZE...: writes icon 128 for the desktop's icon theme, every file drawn
 // from the same two pictures the panel shows: DIR/SIZE.png for each size, and DIR/scalable.svg.
 #include <QColor>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Qt view and the program. Widget tests run on Qt's offscreen platform, without X.
 if(QUELMORA_PLATFORM)
   find_package(Qt6 REQUIRED COMPONENTS Test)

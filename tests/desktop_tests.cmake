@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts in place for the desktop: the icon files, then the whole tree in
 # a scratch prefix, validated as desktops and software centres read it.
 if(QUELMORA_PLATFORM)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 quelmora_test(detect_core_tests
   SOURCES detection_settings_test.cpp utterance_tracker_test.cpp meter_model_test.cpp
   LIBS quelmora_detect_core)

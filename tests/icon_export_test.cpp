@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The theme's icon files, as the build tool writes them, against the panel's own pictures.
 #include <gtest/gtest.h>
 

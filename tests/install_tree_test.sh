@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # install_tree_test.sh BUILD_DIR: `cmake --install` into a scratch prefix puts every file in
 # place, and each passes the check its readers apply.
 set -euo pipefail

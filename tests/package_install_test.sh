@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # package_install_test.sh BUILD_DIR: builds the Debian package, installs it on this machine,
 # runs the installed program through the program tests of BUILD_DIR, then removes the package
 # and checks that none of its files is left. Skipped (77) when quelmora is already installed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program end to end: a private X server with a tray, a virtual microphone, and a
 // window of the test's own that should receive the clicks.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program under a private X server: how it ends.
 #include <gtest/gtest.h>
 #include <sys/wait.h>

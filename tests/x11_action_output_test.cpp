@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 // Xlib's macros (None, Bool, ...) must come after gtest.
 #include <X11/Xlib.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts Quelmora at login for the current user, or stops doing so:
 #   autostart.sh on    copies the menu entry into ~/.config/autostart/
 #   autostart.sh off   removes that copy

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds one tree: build.sh DIR [cmake options...] [--target NAME...]
 # Without --target everything is built.
 set -euo pipefail

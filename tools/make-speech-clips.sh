@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the noise suppressor's test and benchmark clips, reproducibly, in OUTDIR:
 #   speech.raw        10 s of Spanish words separated by 0.7 s of silence
 #   noise.raw         10 s of white noise 10 dB below the speech's mean power

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Speech clips for the end-to-end tests: raw signed 16-bit mono at 16 kHz, byte-identical from
 # run to run (sox -R -D). Clean and mixed with white noise at 10 dB SNR.
 #   make-test-clips.sh DIR

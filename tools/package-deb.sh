@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package and checks it with lintian:
 #   package-deb.sh [BUILD_DIR [OUT_DIR]]   (defaults: build, dist)
 # Writes OUT_DIR/quelmora_<version>_<arch>.deb and prints its path, alone on standard output.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Speaks TEXT into a repeatable 16 kHz mono 16-bit clip, padded with silence and optionally
 # mixed with white noise: make-clip.sh OUT TEXT [PAD_SECONDS [NOISE_VOLUME]]
 set -euo pipefail
