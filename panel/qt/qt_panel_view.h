@@ -85,7 +85,6 @@ class QtPanelView final : public QDialog, public PanelView {
   };
 
   QSlider* Slider(int id) const;
-  void CenterOnScreen();
 
   AboutBoxRunner runAboutBox_;
   ControlPanelDialog* panel_ = nullptr;
@@ -97,6 +96,7 @@ class QtPanelView final : public QDialog, public PanelView {
   std::vector<AttachedMeter> meters_;
   QTimer meterTimer_;
   QSystemTrayIcon* trayIcon_ = nullptr;
+  QTimer trayWatch_;  // while the icon is shown: is the notification area still there?
   QPoint trayNotifyPosition_;
   QEventLoop* modalLoop_ = nullptr;
   int modalResult_ = 0;
