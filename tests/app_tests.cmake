@@ -10,6 +10,10 @@ if(QUELMORA_PLATFORM)
     LIBS quelmora_app Qt6::Test
     PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 
+  quelmora_test(action_output_choice_tests
+    SOURCES action_output_choice_test.cpp
+    LIBS quelmora_output_choice)
+
   # The real program on a private X server; these start servers of their own: run alone.
   add_library(quelmora_program_test_support STATIC program_process.cpp x11_desktop.cpp)
   target_include_directories(quelmora_program_test_support PUBLIC ${PROJECT_SOURCE_DIR})
