@@ -33,4 +33,12 @@ if(QUELMORA_PLATFORM)
     PROPERTIES RUN_SERIAL TRUE TIMEOUT 180)
   target_compile_definitions(program_e2e_tests PRIVATE QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
   add_dependencies(program_e2e_tests quelmora)
+
+  # The program on a headless Weston with XWayland: a Wayland session without a GPU.
+  quelmora_test(wayland_session_tests
+    SOURCES wayland_session_test.cpp weston_server.cpp
+    LIBS quelmora_program_test_support quelmora_virtual_mic quelmora_x11_action
+    PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
+  target_compile_definitions(wayland_session_tests PRIVATE QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
+  add_dependencies(wayland_session_tests quelmora)
 endif()

@@ -16,4 +16,8 @@ if(QUELMORA_PLATFORM)
   quelmora_test(uinput_action_output_tests
     SOURCES uinput_action_output_test.cpp
     LIBS quelmora_uinput_action)
+  add_test(NAME uinput_udev_rule_installed
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR}
+            -DRULE=${PROJECT_SOURCE_DIR}/detect/uinput/70-quelmora-uinput.rules
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/udev_rule_install_test.cmake)
 endif()
