@@ -13,7 +13,7 @@ UinputFileChannel::~UinputFileChannel() {
 }
 
 int UinputFileChannel::Control(unsigned long request, int argument) {
-  return ioctl(fd_, request, argument) == 0 ? 0 : errno;
+  return ioctl(fd_, request, static_cast<unsigned long>(argument)) == 0 ? 0 : errno;
 }
 
 int UinputFileChannel::Describe(const uinput_setup& setup) {
