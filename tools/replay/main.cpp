@@ -45,6 +45,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quelmora-replay: %s\n",
                  ConversionNotice(options.file, decoded.audio).c_str());
   }
+  if (decoded.audio.endedEarly) {
+    std::fprintf(stderr, "quelmora-replay: %s\n",
+                 EarlyEndNotice(options.file, decoded.audio).c_str());
+  }
 
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
