@@ -38,8 +38,10 @@ TEST(ProgramExitTest, AudioDeviceThatCannotOpenEndsTheProgramWith255) {
   const std::optional<int> status = program.WaitForExit(kExitTimeoutMs);
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_EQ(DescribeStatus(*status), "exit 255") << program.Errors();
+  // The worker says which action output it uses before it opens the microphone.
   EXPECT_TRUE(std::regex_match(program.Output(),
-                               std::regex("Error al abrir el dispositivo de audio A/D -?[0-9]+\n")))
+                               std::regex("Salida de acciones: extension XTEST del servidor X\\.\n"
+                                          "Error al abrir el dispositivo de audio A/D -?[0-9]+\n")))
       << program.Output();
 }
 

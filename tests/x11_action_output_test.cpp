@@ -85,23 +85,5 @@ TEST(X11ActionOutputWithoutDisplayTest, SaysSoOnceAndDropsActions) {
   EXPECT_EQ(printed.find("Entrada sintetica", 1), std::string::npos) << "printed twice";
 }
 
-TEST(X11ActionOutputWithoutDisplayTest, WaylandSessionIsAnnounced) {
-  setenv("XDG_SESSION_TYPE", "wayland", 1);
-  unsetenv("WAYLAND_DISPLAY");
-  EXPECT_TRUE(IsWaylandSession());
-  std::FILE* console = std::tmpfile();
-  { X11ActionOutput output(":9999", console); }
-  std::rewind(console);
-  char buffer[512] = {};
-  const size_t n = std::fread(buffer, 1, sizeof buffer - 1, console);
-  std::fclose(console);
-  EXPECT_NE(std::string(buffer, n).find("Wayland"), std::string::npos);
-  unsetenv("XDG_SESSION_TYPE");
-  setenv("WAYLAND_DISPLAY", "wayland-0", 1);
-  EXPECT_TRUE(IsWaylandSession());
-  unsetenv("WAYLAND_DISPLAY");
-  EXPECT_FALSE(IsWaylandSession());
-}
-
 }  // namespace
 }  // namespace quelmora

@@ -6,7 +6,6 @@
 #include <X11/keysym.h>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace quelmora {
 namespace {
@@ -21,19 +20,7 @@ const char* DescribeDisplay(const char* displayName) {
 
 }  // namespace
 
-bool IsWaylandSession() {
-  const char* type = std::getenv("XDG_SESSION_TYPE");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (type != nullptr && std::strcmp(type, "wayland") == 0) ||
-         (wayland != nullptr && *wayland != '\0');
-}
-
 X11ActionOutput::X11ActionOutput(const char* displayName, std::FILE* console) {
-  if (IsWaylandSession()) {
-    std::fprintf(console,
-                 "Aviso: sesion Wayland; los clics y la tecla Enter solo llegan a las "
-                 "aplicaciones X11 (XWayland), no a las aplicaciones Wayland nativas.\n");
-  }
   Display* display = XOpenDisplay(displayName);
   if (display == nullptr) {
     std::fprintf(console,

@@ -31,7 +31,4 @@ class X11ActionOutput final : public ActionOutput {
   unsigned int returnKeycode_ = 0;
 };
 
-// True when the desktop session is Wayland, where X Test reaches only XWayland clients.
-bool IsWaylandSession();
-
 }  // namespace quelmora
