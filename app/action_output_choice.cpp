@@ -27,13 +27,13 @@ std::unique_ptr<ActionOutput> ChooseActionOutput(const DesktopAccess& desktop, s
   }
   if (desktop.xServer == XServerKind::kXWayland) {
     Say(console,
-        "Aviso: sesion Wayland; los clics y la tecla Enter solo llegan a las aplicaciones X11 "
+        "Aviso: sesión Wayland; los clics y la tecla Enter solo llegan a las aplicaciones X11 "
         "(XWayland), no a las aplicaciones Wayland nativas. Para que lleguen a todas, instale la "
-        "regla udev de Quelmora (70-quelmora-uinput.rules) y vuelva a iniciar la sesion.\n");
+        "regla udev de Quelmora (70-quelmora-uinput.rules) y vuelva a iniciar la sesión.\n");
   }
   std::unique_ptr<ActionOutput> xtest = desktop.openXTest(console);
   if (xtest == nullptr) return std::make_unique<DroppedActions>();
-  Say(console, "Salida de acciones: extension XTEST del servidor X.\n");
+  Say(console, "Salida de acciones: extensión XTEST del servidor X.\n");
   return xtest;
 }
 

@@ -28,11 +28,11 @@ constexpr char kDeviceFailure[] = "<dispositivo: fallo>\n";
 constexpr char kXTestFailure[] = "<xtest: fallo>\n";
 constexpr char kUsesDevice[] =
     "Salida de acciones: dispositivo virtual de entrada Quelmora (/dev/uinput).\n";
-constexpr char kUsesXTest[] = "Salida de acciones: extension XTEST del servidor X.\n";
+constexpr char kUsesXTest[] = "Salida de acciones: extensión XTEST del servidor X.\n";
 constexpr char kWaylandWarning[] =
-    "Aviso: sesion Wayland; los clics y la tecla Enter solo llegan a las aplicaciones X11 "
+    "Aviso: sesión Wayland; los clics y la tecla Enter solo llegan a las aplicaciones X11 "
     "(XWayland), no a las aplicaciones Wayland nativas. Para que lleguen a todas, instale la "
-    "regla udev de Quelmora (70-quelmora-uinput.rules) y vuelva a iniciar la sesion.\n";
+    "regla udev de Quelmora (70-quelmora-uinput.rules) y vuelva a iniciar la sesión.\n";
 
 TEST(ActionOutputChoiceTest, ChoosesOnceFromWhatTheDesktopLetsItOpen) {
   struct Case {

@@ -40,7 +40,7 @@ TEST(ProgramExitTest, AudioDeviceThatCannotOpenEndsTheProgramWith255) {
   EXPECT_EQ(DescribeStatus(*status), "exit 255") << program.Errors();
   // The worker says which action output it uses before it opens the microphone.
   EXPECT_TRUE(std::regex_match(program.Output(),
-                               std::regex("Salida de acciones: extension XTEST del servidor X\\.\n"
+                               std::regex("Salida de acciones: extensión XTEST del servidor X\\.\n"
                                           "Error al abrir el dispositivo de audio A/D -?[0-9]+\n")))
       << program.Output();
 }

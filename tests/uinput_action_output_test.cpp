@@ -173,7 +173,7 @@ TEST(UinputActionOutputTest, FailedWriteIsSaidOnceAndLaterActionsStillTry) {
   device.channel->writeFailure = 0;
   FireAction(output, 0);
   EXPECT_EQ(device.ReadEvents().size(), 4u);
-  EXPECT_EQ(console.Text(), "Dispositivo virtual: no se pudo enviar la accion (error 19).\n");
+  EXPECT_EQ(console.Text(), "Dispositivo virtual: no se pudo enviar la acción (error 19).\n");
 }
 
 // The real file channel on something that is not /dev/uinput: the kernel refuses the set-up.

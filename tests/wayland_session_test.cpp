@@ -54,8 +54,8 @@ TEST(WaylandSessionTest, ProgramTriesTheVirtualDeviceAndSaysWhatItUses) {
 
   if (access("/dev/uinput", F_OK) != 0) {
     EXPECT_EQ(output.find(kNoDevice), 0u) << output;
-    EXPECT_NE(output.find("Aviso: sesion Wayland"), std::string::npos) << output;
-    EXPECT_NE(output.find("Salida de acciones: extension XTEST del servidor X.\n"),
+    EXPECT_NE(output.find("Aviso: sesión Wayland"), std::string::npos) << output;
+    EXPECT_NE(output.find("Salida de acciones: extensión XTEST del servidor X.\n"),
               std::string::npos)
         << output;
   } else {

@@ -81,8 +81,8 @@ TEST(X11ActionOutputWithoutDisplayTest, SaysSoOnceAndDropsActions) {
   }
   const std::string printed = ::testing::internal::GetCapturedStdout();
   if (old != nullptr) setenv("DISPLAY", saved.c_str(), 1);
-  EXPECT_NE(printed.find("Entrada sintetica no disponible"), std::string::npos) << printed;
-  EXPECT_EQ(printed.find("Entrada sintetica", 1), std::string::npos) << "printed twice";
+  EXPECT_NE(printed.find("Entrada sintética no disponible"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("Entrada sintética", 1), std::string::npos) << "printed twice";
 }
 
 }  // namespace

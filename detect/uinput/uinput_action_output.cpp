@@ -64,7 +64,7 @@ void UinputActionOutput::PressAndRelease(int code) {
   const int error = channel_->Write(events);
   if (error != 0 && !writeFailureReported_) {
     writeFailureReported_ = true;
-    std::fprintf(console_, "Dispositivo virtual: no se pudo enviar la accion (error %d).\n", error);
+    std::fprintf(console_, "Dispositivo virtual: no se pudo enviar la acción (error %d).\n", error);
     std::fflush(console_);
   }
 }

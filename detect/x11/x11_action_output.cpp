@@ -24,7 +24,7 @@ X11ActionOutput::X11ActionOutput(const char* displayName, std::FILE* console) {
   Display* display = XOpenDisplay(displayName);
   if (display == nullptr) {
     std::fprintf(console,
-                 "Entrada sintetica no disponible: no se puede abrir la pantalla X (%s).\n",
+                 "Entrada sintética no disponible: no se puede abrir la pantalla X (%s).\n",
                  DescribeDisplay(displayName));
     std::fflush(console);
     return;
@@ -32,7 +32,7 @@ X11ActionOutput::X11ActionOutput(const char* displayName, std::FILE* console) {
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
     std::fprintf(console,
-                 "Entrada sintetica no disponible: la pantalla X %s no tiene la extension "
+                 "Entrada sintética no disponible: la pantalla X %s no tiene la extensión "
                  "XTEST.\n",
                  DisplayString(display));
     std::fflush(console);
