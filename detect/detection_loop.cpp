@@ -16,11 +16,12 @@ constexpr float kDcBlockerPole = 0.995f;
 }  // namespace
 
 DetectionLoop::DetectionLoop(DetectionContext& context, FrameSource& source, ActionOutput& output,
-                             UtteranceObserver* observer)
+                             UtteranceObserver* observer, VerdictPolicy verdicts)
     : context_(context),
       source_(source),
       output_(output),
       observer_(observer),
+      verdicts_(verdicts),
       params_(std::make_unique<SuppressorParams>()),
       state_(std::make_unique<SuppressorState>()),
       suppressorInput_(std::make_unique<int16_t[]>(kFftSize)),
@@ -70,8 +71,11 @@ bool DetectionLoop::Step(FrameReport* report) {
   out.voiced = false;
   if (!out.running) return true;
 
-  // 10-13. DC blocker, voicing, tracker.
-  out.voiced = ClassifyFrame();
+  // 10-13. DC blocker, voicing (when its verdict is read), tracker.
+  BlockDc();
+  if (verdicts_ == VerdictPolicy::kEveryFrame || tracker_.inSilence == 0) {
+    out.voiced = ClassifyVoicing(voicingHistory_.data(), hammingWindow_.data(), voicingWorkspace_);
+  }
   TrackFrame(tracker_, context_.settings, level_, out.voiced, output_, observer_);
   return true;
 }
@@ -82,19 +86,24 @@ void DetectionLoop::UpdateDurationBar(FrameReport& report) {
   report.bar = report.above ? bar.SetPosition(bar.Position() + 1) : bar.SetPosition(0);
 }
 
-bool DetectionLoop::ClassifyFrame() {
+void DetectionLoop::BlockDc() {
   float* newest = voicingHistory_.data() + kHistoryKept;
   std::memmove(voicingHistory_.data(), voicingHistory_.data() + kFrameLength,
                sizeof(float) * kHistoryKept);
+  // The state in locals: the history's stores could alias the members and force a reload of
+  // both on every sample.
+  float prevInput = dcPrevInput_;
+  float prevOutput = dcPrevOutput_;
   for (int i = 0; i < kFrameLength; ++i) {
     const float x = frame_[i];
-    const float y = static_cast<float>(double(x) - double(dcPrevInput_) +
-                                       double(kDcBlockerPole) * double(dcPrevOutput_));
-    dcPrevOutput_ = y;
-    dcPrevInput_ = x;
+    const float y = static_cast<float>(double(x) - double(prevInput) +
+                                       double(kDcBlockerPole) * double(prevOutput));
+    prevOutput = y;
+    prevInput = x;
     newest[i] = y;
   }
-  return ClassifyVoicing(voicingHistory_.data(), hammingWindow_.data(), voicingWorkspace_);
+  dcPrevInput_ = prevInput;
+  dcPrevOutput_ = prevOutput;
 }
 
 void DetectionLoop::Run() {

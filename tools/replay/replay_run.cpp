@@ -45,7 +45,11 @@ ReplaySummary RunReplay(const ReplayOptions& options, std::span<const int16_t> s
   SampleFrameSource source(samples);
   CountingActionOutput output;
   DecisionHolder decisions;
-  auto loop = std::make_unique<DetectionLoop>(context, source, output, &decisions);
+  // A frame-by-frame report shows every verdict; otherwise only the ones the tracker reads
+  // are worth computing.
+  const VerdictPolicy verdicts =
+      options.reportFrames ? VerdictPolicy::kEveryFrame : VerdictPolicy::kWhenRead;
+  auto loop = std::make_unique<DetectionLoop>(context, source, output, &decisions, verdicts);
 
   ReplaySummary summary;
   report.Begin();
