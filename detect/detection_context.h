@@ -12,8 +12,9 @@ inline constexpr int kDurationBarMaximum = 300;
 // until the process ends, so the worker may keep reading it after the panel has gone.
 struct DetectionContext {
   DetectionSettings settings;
-  MeterModel levelMeter{0, 30};                                      // progress bar 1003
-  MeterModel durationBar{kDurationBarMinimum, kDurationBarMaximum};  // progress bar 1010
+  MeterChangeSignal meterChanges;               // wakes the panel when either meter moves
+  MeterModel levelMeter{0, 30, &meterChanges};  // progress bar 1003
+  MeterModel durationBar{kDurationBarMinimum, kDurationBarMaximum, &meterChanges};  // bar 1010
 };
 
 }  // namespace quelmora
