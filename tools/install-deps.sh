@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   # engine peers and the replay tool
-  libfftw3-dev libspeexdsp-dev libsndfile1-dev libsamplerate0-dev
+  libfftw3-dev libspeexdsp-dev libsndfile1-dev libsoxr-dev
   # platform: X11 injection, PulseAudio capture, Qt panel
   libx11-dev libxtst-dev libpulse-dev qt6-base-dev qt6-base-dev-tools
   # tests: a headless X server, a virtual microphone, speech clips, a tray

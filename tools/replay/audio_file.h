@@ -1,14 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace quelmora {
 
-// A recording as the detection loop takes it: 16 kHz, mono, signed 16-bit.
-struct DecodedAudio {
-  std::vector<int16_t> samples;
+// What reading a recording did to it on the way to 16 kHz, mono, signed 16-bit.
+struct AudioConversion {
   int sourceRate = 0;
   int sourceChannels = 0;
   bool converted = false;  // anything but 16 kHz mono 16-bit went through the conversion
@@ -16,17 +16,55 @@ struct DecodedAudio {
   int64_t clippedSamples = 0;  // converted samples that fell outside the 16-bit range
 };
 
+// Reads any file libsndfile knows, a chunk at a time, as the detection loop takes it: 16 kHz,
+// mono, signed 16-bit. 16 kHz mono 16-bit PCM is taken sample for sample; anything else is
+// averaged to mono, resampled to 16 kHz (skipped when already at 16 kHz) and rounded to 16 bits
+// with clipping. Memory does not grow with the file's length.
+class AudioFileReader {
+ public:
+  // Null, with `error` set (one line, in Spanish), when the file cannot be read as audio.
+  static std::unique_ptr<AudioFileReader> Open(const std::string& path, std::string& error);
+  ~AudioFileReader();
+  AudioFileReader(const AudioFileReader&) = delete;
+  AudioFileReader& operator=(const AudioFileReader&) = delete;
+
+  // Fills up to `count` samples; fewer only at the end of the recording or on an error.
+  size_t Read(int16_t* samples, size_t count);
+  // Empty unless reading failed (one line, in Spanish).
+  const std::string& Error() const { return error_; }
+  // The clipped count grows as the file is read.
+  const AudioConversion& Conversion() const { return conversion_; }
+
+ private:
+  struct Parts;
+  explicit AudioFileReader(std::unique_ptr<Parts> parts);
+  bool Refill();
+  bool RefillDirect();
+  bool RefillConverted();
+  bool Fail(const std::string& message);
+
+  std::unique_ptr<Parts> parts_;
+  AudioConversion conversion_;
+  std::vector<int16_t> pending_;  // converted samples not yet handed out
+  size_t pendingNext_ = 0;
+  bool ended_ = false;
+  std::string error_;
+};
+
+// A whole recording in memory, for tests and short clips.
+struct DecodedAudio : AudioConversion {
+  std::vector<int16_t> samples;
+};
+
 struct DecodeResult {
   DecodedAudio audio;
   std::string error;  // empty on success; one line, in Spanish
 };
 
-// Reads any file libsndfile knows. 16 kHz mono 16-bit PCM is taken sample for sample;
-// anything else is averaged to mono, resampled to 16 kHz with libsamplerate's best sinc
-// converter (skipped when already at 16 kHz) and rounded to 16 bits with clipping.
+// Reads the whole file with AudioFileReader.
 DecodeResult DecodeAudioFile(const std::string& path);
 
 // The notice for standard error that says what the conversion did.
-std::string ConversionNotice(const std::string& path, const DecodedAudio& audio);
+std::string ConversionNotice(const std::string& path, const AudioConversion& audio);
 
 }  // namespace quelmora

@@ -1,10 +1,12 @@
 // quelmora-replay: runs a recording through the detection loop as fast as the machine allows
 // and reports every utterance and its fate.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/replay/audio_file.h"
+#include "tools/replay/audio_file_frame_source.h"
 #include "tools/replay/replay_options.h"
 #include "tools/replay/replay_report.h"
 #include "tools/replay/replay_run.h"
@@ -39,17 +41,24 @@ int main(int argc, char** argv) {
     return Finish();
   }
 
-  const DecodeResult decoded = DecodeAudioFile(options.file);
-  if (!decoded.error.empty()) return Fail(decoded.error, kExitBadInput);
-  if (decoded.audio.converted) {
-    std::fprintf(stderr, "quelmora-replay: %s\n",
-                 ConversionNotice(options.file, decoded.audio).c_str());
-  }
+  std::string error;
+  const std::unique_ptr<AudioFileReader> reader = AudioFileReader::Open(options.file, error);
+  if (reader == nullptr) return Fail(error, kExitBadInput);
 
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   auto report =
       options.jsonLines ? MakeJsonLinesReport(stdout, options) : MakeHumanReport(stdout, options);
-  RunReplay(options, decoded.audio.samples, *report);
+  AudioFileFrameSource frames(*reader);
+  RunReplay(options, frames, *report);
+  // Said once the whole file is read, when the count of clipped samples is known.
+  if (reader->Conversion().converted) {
+    std::fprintf(stderr, "quelmora-replay: %s\n",
+                 ConversionNotice(options.file, reader->Conversion()).c_str());
+  }
+  if (!reader->Error().empty()) {
+    std::fflush(stdout);
+    return Fail(reader->Error(), kExitBadInput);
+  }
   return Finish();
 }

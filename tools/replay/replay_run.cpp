@@ -5,7 +5,6 @@
 
 #include "detect/detection_context.h"
 #include "detect/detection_loop.h"
-#include "detect/sample_frame_source.h"
 #include "tools/replay/counting_action_output.h"
 
 namespace quelmora {
@@ -16,6 +15,21 @@ class DecisionHolder final : public UtteranceObserver {
  public:
   void OnUtteranceEnded(const UtteranceDecision& decision) override { pending = decision; }
   std::optional<UtteranceDecision> pending;
+};
+
+// Counts the whole frames the loop takes, the start-up frame included.
+class CountingFrameSource final : public FrameSource {
+ public:
+  explicit CountingFrameSource(FrameSource& source) : source_(source) {}
+  bool ReadFrame(int16_t* frame) override {
+    if (!source_.ReadFrame(frame)) return false;
+    ++framesRead;
+    return true;
+  }
+  int64_t framesRead = 0;
+
+ private:
+  FrameSource& source_;
 };
 
 // As the panel leaves the record after "Iniciar": defaults, then the user's fields, the
@@ -38,11 +52,10 @@ void ApplyOptions(const ReplayOptions& options, DetectionContext& context) {
 
 }  // namespace
 
-ReplaySummary RunReplay(const ReplayOptions& options, std::span<const int16_t> samples,
-                        ReplayReport& report) {
+ReplaySummary RunReplay(const ReplayOptions& options, FrameSource& frames, ReplayReport& report) {
   DetectionContext context;
   ApplyOptions(options, context);
-  SampleFrameSource source(samples);
+  CountingFrameSource source(frames);
   CountingActionOutput output;
   DecisionHolder decisions;
   // A frame-by-frame report shows every verdict; otherwise only the ones the tracker reads
@@ -66,7 +79,7 @@ ReplaySummary RunReplay(const ReplayOptions& options, std::span<const int16_t> s
     }
     summary.openAtEnd = loop->Tracker().inSilence == 0;
   }
-  summary.framesRead = source.FramesRead();
+  summary.framesRead = source.framesRead;
   summary.actions = output.Total();
   report.End(summary);
   return summary;
