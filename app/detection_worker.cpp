@@ -1,5 +1,7 @@
 #include "app/detection_worker.h"
 
+#include <pthread.h>
+
 #include <memory>
 #include <thread>
 
@@ -12,6 +14,7 @@ namespace quelmora {
 namespace {
 
 void RunDetection(DetectionContext* context) {
+  pthread_setname_np(pthread_self(), "quelmora-loop");  // tells it apart in profiles
   // Everything here lives until the process ends: the loop never returns on a live source.
   X11ActionOutput output;  // its own display connection, used only by this thread
   CaptureFrameSource source(std::make_unique<PulseCaptureDevice>());
