@@ -14,10 +14,11 @@ bool CaptureBufferQueue::Push(CaptureBuffer& buffer) {
 }
 
 size_t CaptureBufferQueue::Fill(std::span<const int16_t> samples) {
+  CaptureBuffer* sleeper = nullptr;  // the reader sleeps on at most one buffer
   while (!samples.empty()) {
     if (filling_ == nullptr) {
       const uint32_t head = head_.load(std::memory_order_relaxed);
-      if (head == tail_.load(std::memory_order_acquire)) return samples.size();
+      if (head == tail_.load(std::memory_order_acquire)) break;
       filling_ = slots_[head % kSlots];
       filled_ = 0;
       head_.store(head + 1, std::memory_order_release);
@@ -28,11 +29,12 @@ size_t CaptureBufferQueue::Fill(std::span<const int16_t> samples) {
     filled_ += static_cast<int32_t>(take);
     samples = samples.subspan(take);
     if (filled_ == filling_->SampleCount()) {
-      filling_->MarkDone();
+      if (filling_->MarkDoneQuietly()) sleeper = filling_;
       filling_ = nullptr;
     }
   }
-  return 0;
+  if (sleeper != nullptr) sleeper->WakeReader();
+  return samples.size();
 }
 
 }  // namespace quelmora

@@ -37,13 +37,13 @@ class PulseCaptureDevice::Connection {
     spec_ = {PA_SAMPLE_S16LE, static_cast<uint32_t>(format.sampleRate),
              static_cast<uint8_t>(format.channels)};
     const auto bufferBytes = static_cast<uint32_t>(samplesPerBuffer * format.blockAlign);
-    // Fragments of one buffer keep the delay from capture to reader near one buffer; a server
+    // Fragments of a few buffers keep the delay from capture to reader near a fragment; a server
     // queue no longer than the ring makes a stall lose old audio rather than deliver it late.
     attr_.maxlength = bufferBytes * kCaptureBufferCount;
     attr_.tlength = static_cast<uint32_t>(-1);
     attr_.prebuf = static_cast<uint32_t>(-1);
     attr_.minreq = static_cast<uint32_t>(-1);
-    attr_.fragsize = bufferBytes;
+    attr_.fragsize = bufferBytes * kCaptureFragmentBuffers;
 
     pa_threaded_mainloop_start(mainloop_);
     pa_threaded_mainloop_lock(mainloop_);
