@@ -1,6 +1,8 @@
 #include "app/detection_worker.h"
 
+#if defined(__linux__)
 #include <pthread.h>
+#endif
 
 #include <memory>
 #include <thread>
@@ -14,7 +16,9 @@ namespace quelmora {
 namespace {
 
 void RunDetection(DetectionContext* context) {
+#if defined(__linux__)
   pthread_setname_np(pthread_self(), "quelmora-loop");  // tells it apart in profiles
+#endif
   // Everything here lives until the process ends: the loop never returns on a live source.
   X11ActionOutput output;  // its own display connection, used only by this thread
   CaptureFrameSource source(std::make_unique<PulseCaptureDevice>());
