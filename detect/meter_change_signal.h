@@ -23,6 +23,9 @@ class MeterChangeSignal {
 
   // Any thread, after a meter's position or range changed.
   void Notify() {
+    // Pairs with the fence in Rearm: either this sees the signal armed, or the display, looking
+    // after it re-armed, sees the change.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (pending_.load(std::memory_order_relaxed)) return;
     if (pending_.exchange(true, std::memory_order_acq_rel)) return;
     if (MeterWaker* waker = waker_.load(std::memory_order_acquire)) waker->Wake();
@@ -30,7 +33,10 @@ class MeterChangeSignal {
 
   // Display thread: from now on the next change wakes it. Changes made while it was disarmed
   // did not, so the display looks at the meters right after re-arming.
-  void Rearm() { pending_.store(false, std::memory_order_seq_cst); }
+  void Rearm() {
+    pending_.store(false, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+  }
   // Display thread: no wake-ups until the next Rearm. True when it was armed.
   bool Disarm() { return !pending_.exchange(true, std::memory_order_acq_rel); }
 
