@@ -5,16 +5,15 @@
 
 namespace quelmora {
 
-inline constexpr int kDurationBarMinimum = 1;
-inline constexpr int kDurationBarMaximum = 300;
-
 // What the UI thread and the worker share: the settings record and the two meters. It lives
 // until the process ends, so the worker may keep reading it after the panel has gone.
 struct DetectionContext {
   DetectionSettings settings;
-  MeterChangeSignal meterChanges;               // wakes the panel when either meter moves
-  MeterModel levelMeter{0, 30, &meterChanges};  // progress bar 1003
-  MeterModel durationBar{kDurationBarMinimum, kDurationBarMaximum, &meterChanges};  // bar 1010
+  MeterChangeSignal meterChanges;  // wakes the panel when either meter moves
+  // The microphone's level, up to the threshold scale in use.
+  MeterModel levelMeter{0, static_cast<int32_t>(kLevelScaleWithNoiseRemoval), &meterChanges};
+  // How long the level has stayed above the threshold, in frames.
+  MeterModel durationBar{kDurationMin, kDurationMax, &meterChanges};
 };
 
 }  // namespace quelmora
