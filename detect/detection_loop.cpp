@@ -61,16 +61,25 @@ bool DetectionLoop::Step(FrameReport* report) {
   out.meter = context_.levelMeter.SetPosition(static_cast<int32_t>(level_));
   UpdateDurationBar(out);
 
-  // Nothing more while detection is stopped.
+  // Nothing more while detection is stopped; stale audio is remembered even then.
+  const bool stale = source_.LastFrameStale();
+  trackerStale_ = trackerStale_ || stale;
   out.running = context_.settings.running != 0;
   out.voiced = false;
   if (!out.running) return true;
 
-  // DC blocker on the raw frame; the voicing test only when the tracker will read its
-  // verdict (or every verdict is asked for); then the utterance tracker.
+  // DC blocker on the raw frame; the voicing test only when the tracker will read its verdict
+  // (or every verdict is asked for); then the utterance tracker. A sound heard too late fires
+  // nothing: the tracker forgets what it held from before and starts afresh on the first fresh
+  // frame below the threshold, since until then the level still carries the stale sound.
   BlockDc();
-  if (verdicts_ == VerdictPolicy::kEveryFrame || tracker_.inSilence == 0) {
+  if (verdicts_ == VerdictPolicy::kEveryFrame || (!trackerStale_ && tracker_.inSilence == 0)) {
     out.voiced = ClassifyVoicing(voicingHistory_.data(), hammingWindow_.data(), voicingWorkspace_);
+  }
+  if (trackerStale_) {
+    if (stale || out.above) return true;
+    tracker_ = UtteranceTracker{};
+    trackerStale_ = false;
   }
   TrackFrame(tracker_, context_.settings, level_, out.voiced, output_, observer_);
   return true;

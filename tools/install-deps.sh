@@ -10,8 +10,8 @@ packages=(
   libfftw3-dev libspeexdsp-dev libsndfile1-dev libsoxr-dev
   # platform: X11 injection, PulseAudio capture, Qt panel
   libx11-dev libxtst-dev libpulse-dev qt6-base-dev qt6-base-dev-tools
-  # tests: a headless X server, a virtual microphone, speech clips, a tray
-  xvfb xauth x11-utils xdotool trayer fonts-dejavu-core
+  # tests: a headless X server, a virtual microphone, speech clips, a tray, a window manager
+  xvfb xauth x11-utils xdotool trayer openbox fonts-dejavu-core
   pulseaudio pulseaudio-utils espeak-ng sox
   # tests: the Python model the engine is checked against
   python3

@@ -16,6 +16,7 @@
 #ifdef QUELMORA_METER_WAKE_NOTIFIER
 #include "panel/qt/meter_wake_notifier.h"
 #endif
+#include "panel/qt/frame_centring.h"
 #include "panel/qt/qt_panel_icon.h"
 #include "resources/panel_template.h"
 #include "resources/resource_ids.h"
@@ -25,6 +26,9 @@ namespace {
 
 // At most 40 refreshes a second: the meters move smoothly without keeping the UI thread busy.
 constexpr int kMeterRefreshMs = 25;
+// How soon a vanished notification area is noticed. Qt follows the tray manager's selection
+// owner (or the StatusNotifier host) itself and has no signal for it, so it is asked.
+constexpr int kTrayWatchMs = 500;
 
 QString Text(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -83,8 +87,21 @@ QtPanelView::QtPanelView(AboutBoxRunner runAboutBox) : runAboutBox_(std::move(ru
   controls_ = BuildDialogControls(*client_, dialog, baseUnits_);
   setFixedSize(size.width, menuHeight + size.height);
 
+  // At 0,0 in its template: centred on the screen when it first opens.
+  new FrameCentring(*this, [] {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect();
+  });
+
   meterTimer_.setInterval(kMeterRefreshMs);
   connect(&meterTimer_, &QTimer::timeout, this, &QtPanelView::OnMeterQuietPeriodEnded);
+
+  trayWatch_.setInterval(kTrayWatchMs);
+  connect(&trayWatch_, &QTimer::timeout, this, [this] {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) return;
+    trayWatch_.stop();
+    if (panel_ != nullptr) panel_->OnNotificationAreaLost();
+  });
 }
 
 QtPanelView::~QtPanelView() {
@@ -261,10 +278,12 @@ void QtPanelView::AddTrayIcon(int iconId, std::string_view tip) {
             panel_->OnTrayNotify(iconId, event);
           });
   trayIcon_->show();
+  trayWatch_.start();
 }
 
 void QtPanelView::RemoveTrayIcon(int iconId) {
   if (trayIcon_ == nullptr || trayIcon_->objectName() != QString::number(iconId)) return;
+  trayWatch_.stop();
   trayIcon_->hide();
   // Deleted later: the removal may come from the icon's own signal.
   trayIcon_->deleteLater();
@@ -281,19 +300,11 @@ int QtPanelView::TrackPopupMenu(std::span<const MenuItem> items) {
   return chosen != nullptr ? chosen->data().toInt() : 0;
 }
 
-void QtPanelView::CenterOnScreen() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  const QRect area = screen->availableGeometry();
-  move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-}
-
 int QtPanelView::RunModalLoop() {
   // A loop of its own: QDialog::exec would end when the panel hides to the tray.
   QEventLoop loop;
   modalLoop_ = &loop;
   modalResult_ = 0;
-  CenterOnScreen();
   show();
   loop.exec(QEventLoop::DialogExec);
   modalLoop_ = nullptr;

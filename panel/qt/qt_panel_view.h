@@ -87,7 +87,6 @@ class QtPanelView final : public QDialog, public PanelView {
   };
 
   QSlider* Slider(int id) const;
-  void CenterOnScreen();
   bool MetersDifferFromBars() const;
   void OnMetersMoved();
   void OnMeterQuietPeriodEnded();
@@ -106,6 +105,7 @@ class QtPanelView final : public QDialog, public PanelView {
   MeterChangeSignal* meterChanges_ = nullptr;
   std::unique_ptr<MeterWakeNotifier> meterWake_;
   QSystemTrayIcon* trayIcon_ = nullptr;
+  QTimer trayWatch_;  // while the icon is shown: is the notification area still there?
   QPoint trayNotifyPosition_;
   QEventLoop* modalLoop_ = nullptr;
   int modalResult_ = 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "detect/frame_source.h"
@@ -80,6 +81,30 @@ int16_t ToSixteenBits(double normalised, int64_t& clipped) {
   return static_cast<int16_t>(rounded);
 }
 
+// libsndfile trims a data length that the header overstates to what the file holds, and says
+// so only in its log, as "data : <announced> (should be <held>)" in bytes. Returns the frames
+// the header announced, or -1 when the log says nothing of the kind.
+int64_t OverstatedFrames(SNDFILE* sound, int64_t heldFrames) {
+  std::string log(4096, '\0');
+  sf_command(sound, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+  for (size_t at = log.find("data"); at != std::string::npos; at = log.find("data", at + 1)) {
+    long long announced = 0;
+    long long held = 0;
+    if (std::sscanf(log.c_str() + at, "data : %lld (should be %lld)", &announced, &held) == 2 &&
+        held > 0 && announced > held) {
+      return std::llround(double(heldFrames) * double(announced) / double(held));
+    }
+  }
+  return -1;
+}
+
+// Formats seconds of the file with two decimals.
+std::string Seconds(int64_t frames, int rate) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", double(frames) / double(rate));
+  return text;
+}
+
 }  // namespace
 
 // The open file and, for converted input, the chunk buffers and the resampler.
@@ -121,10 +146,29 @@ std::unique_ptr<AudioFileReader> AudioFileReader::Open(const std::string& path,
     parts->interleaved.resize(size_t(kChunkFrames) * size_t(info.channels));
     parts->mono.resize(size_t(kChunkFrames));
   }
+  // libsndfile announces SF_COUNT_MAX for a stream whose length it cannot tell.
+  if (info.frames > 0 && info.frames != SF_COUNT_MAX) {
+    conversion.headerFrames =
+        std::max<int64_t>(info.frames, OverstatedFrames(parts->file.sound, info.frames));
+  }
   std::unique_ptr<AudioFileReader> reader(new AudioFileReader(std::move(parts)));
   reader->conversion_ = conversion;
   reader->pending_.reserve(size_t(kChunkFrames));
+  // The first chunk now, so that a file of which nothing can be read fails here.
+  reader->Refill();
+  if (!reader->error_.empty() || reader->conversion_.framesRead == 0) {
+    error = !reader->error_.empty() ? reader->error_
+                                    : Quoted(path) + " no contiene audio que se pueda leer";
+    return nullptr;
+  }
   return reader;
+}
+
+void AudioFileReader::End() {
+  ended_ = true;
+  const AudioConversion& c = conversion_;
+  conversion_.endedEarly = sf_error(parts_->file.sound) != SF_ERR_NO_ERROR ||
+                           (c.headerFrames >= 0 && c.framesRead < c.headerFrames);
 }
 
 bool AudioFileReader::Fail(const std::string& message) {
@@ -159,11 +203,11 @@ bool AudioFileReader::RefillDirect() {
   pending_.resize(size_t(kChunkFrames));
   const sf_count_t got = sf_readf_short(parts_->file.sound, pending_.data(), kChunkFrames);
   pending_.resize(got > 0 ? size_t(got) : 0);
-  if (got > 0) return true;
-  ended_ = true;
-  if (sf_error(parts_->file.sound) != SF_ERR_NO_ERROR) {
-    return Fail("error al leer " + Quoted(parts_->path));
+  if (got > 0) {
+    conversion_.framesRead += got;
+    return true;
   }
+  End();
   return false;
 }
 
@@ -174,14 +218,12 @@ bool AudioFileReader::RefillConverted() {
   const int channels = p.file.info.channels;
   sf_count_t got = sf_readf_double(p.file.sound, p.interleaved.data(), kChunkFrames);
   if (got < 0) got = 0;
+  conversion_.framesRead += got;
   for (sf_count_t i = 0; i < got; ++i) {
     double sum = 0.0;
     for (int c = 0; c < channels; ++c)
       sum += p.interleaved[size_t(i * channels + c)];
     p.mono[size_t(i)] = sum / double(channels);
-  }
-  if (got == 0 && sf_error(p.file.sound) != SF_ERR_NO_ERROR) {
-    return Fail("error al leer " + Quoted(p.path));
   }
   const double* converted = p.mono.data();
   size_t count = size_t(got);
@@ -196,7 +238,7 @@ bool AudioFileReader::RefillConverted() {
   }
   for (size_t i = 0; i < count; ++i)
     pending_.push_back(ToSixteenBits(converted[i], conversion_.clippedSamples));
-  if (got == 0) ended_ = true;
+  if (got == 0) End();
   return !ended_ || !pending_.empty();
 }
 
@@ -211,6 +253,15 @@ DecodeResult DecodeAudioFile(const std::string& path) {
   result.error = reader->Error();
   if (!result.error.empty()) result.audio.samples.clear();
   return result;
+}
+
+std::string EarlyEndNotice(const std::string& path, const AudioConversion& audio) {
+  std::string notice = "aviso: " + Quoted(path) + " termina antes de tiempo; solo se han leído " +
+                       Seconds(audio.framesRead, audio.sourceRate);
+  if (audio.headerFrames > 0) {
+    notice += " de los " + Seconds(audio.headerFrames, audio.sourceRate) + " que anuncia";
+  }
+  return notice;
 }
 
 std::string ConversionNotice(const std::string& path, const AudioConversion& audio) {

@@ -14,10 +14,15 @@ struct AudioConversion {
   bool converted = false;  // anything but 16 kHz mono 16-bit went through the conversion
   bool resampled = false;
   int64_t clippedSamples = 0;  // converted samples that fell outside the 16-bit range
+  int64_t headerFrames = -1;   // the length the file announces; -1 when it does not say
+  int64_t framesRead = 0;      // frames of the file actually read
+  bool endedEarly = false;     // shorter than announced, or cut by a read error
 };
 
 // Reads any file libsndfile knows, a chunk at a time, as the detection loop takes it: 16 kHz,
-// mono, signed 16-bit. 16 kHz mono 16-bit PCM is taken sample for sample; anything else is
+// mono, signed 16-bit. A file of which nothing can be read is an error; one that ends before its
+// announced length, or on a read error, gives what was read and is marked (endedEarly, known
+// once the reader has ended). 16 kHz mono 16-bit PCM is taken sample for sample; anything else is
 // averaged to mono, resampled to 16 kHz (skipped when already at 16 kHz) and rounded to 16 bits
 // with clipping. Memory does not grow with the file's length.
 class AudioFileReader {
@@ -42,6 +47,7 @@ class AudioFileReader {
   bool RefillDirect();
   bool RefillConverted();
   bool Fail(const std::string& message);
+  void End();
 
   std::unique_ptr<Parts> parts_;
   AudioConversion conversion_;
@@ -63,6 +69,9 @@ struct DecodeResult {
 
 // Reads the whole file with AudioFileReader.
 DecodeResult DecodeAudioFile(const std::string& path);
+
+// The warning for standard error that says how much of a file that ended early was read.
+std::string EarlyEndNotice(const std::string& path, const AudioConversion& audio);
 
 // The notice for standard error that says what the conversion did.
 std::string ConversionNotice(const std::string& path, const AudioConversion& audio);

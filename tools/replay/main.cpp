@@ -56,6 +56,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quelmora-replay: %s\n",
                  ConversionNotice(options.file, reader->Conversion()).c_str());
   }
+  if (reader->Conversion().endedEarly) {
+    std::fprintf(stderr, "quelmora-replay: %s\n",
+                 EarlyEndNotice(options.file, reader->Conversion()).c_str());
+  }
   if (!reader->Error().empty()) {
     std::fflush(stdout);
     return Fail(reader->Error(), kExitBadInput);
