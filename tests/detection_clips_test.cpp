@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole loop on recorded speech: espeak-ng clips made by tools/make-clips.sh.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the speech clips the tests and benchmarks use, with espeak-ng and sox, byte-identical
 # from run to run (sox -R: no random seed; -D: no dither). 16 kHz mono signed 16-bit.
 #   make-clips.sh detection DIR   "pa", a long vowel, a hiss and "pa pa", each clean and with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CPU time and wake-ups of the capture ring on PulseAudio, beside a bare libpulse reader at the
 # same fragment size, both listening to one virtual microphone at the same time; then the live
 # program (panel shown, detection on, digital silence at the microphone) beside a bare

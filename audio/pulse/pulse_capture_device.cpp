@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/pulse/pulse_capture_device.h"
 
 #include <pulse/context.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPU time and wake-ups of one capture process over a window, from the scheduler's per-thread
 // counters: the capture ring on the PulseAudio device, or a bare libpulse reader beside it.
 //   quelmora-capture-cost ring|bare SECONDS

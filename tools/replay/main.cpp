@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quelmora-replay: runs a recording through the detection loop as fast as the machine allows
 // and reports every utterance and its fate.
 #include <cstdio>
