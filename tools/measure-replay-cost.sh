@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole-process CPU of quelmora-replay beside speexdsp's preprocessor (denoise and voice
 # activity) on the same ten minutes of speech with pauses in light noise, paired run by run
 # with farm-bench; then the cost of resampled input (44.1 kHz stereo, 48 kHz mono) against

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The replay's yardstick: speexdsp's preprocessor (denoise and voice activity) over a raw
 // recording, 16 kHz mono signed 16-bit, read frame by frame as the replay reads its input.
 //   quelmora-speex-preprocess FILE.raw
