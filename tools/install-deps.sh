@@ -9,7 +9,7 @@ packages=(
   # engine peers and the replay tool
   libfftw3-dev libspeexdsp-dev libsndfile1-dev libsamplerate0-dev
   # platform: X11 injection, PulseAudio capture, Qt panel
-  libx11-dev libxtst-dev libpulse-dev qt6-base-dev qt6-base-dev-tools
+  libx11-dev libxtst-dev libpulse-dev qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   # tests: a headless X server, a virtual microphone, speech clips, a tray
   xvfb xauth x11-utils xdotool trayer fonts-dejavu-core
   pulseaudio pulseaudio-utils espeak-ng sox

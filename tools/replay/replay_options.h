@@ -21,6 +21,13 @@ struct ReplayOptions {
   bool jsonLines = false;
   bool help = false;
   std::string file;
+  // Tuning: record from the microphone instead of a file, keep the recording, draw the run,
+  // propose settings from a recording that starts with noiseSeconds of the room alone.
+  int32_t listenSeconds = 0;  // 0: read the file
+  std::string saveFile;
+  std::string plotFile;
+  bool suggest = false;
+  int32_t noiseSeconds = 3;
 
   // 30 with noise removal, 90 without, as the panel's meter.
   float LevelScale() const;
