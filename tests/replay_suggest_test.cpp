@@ -2,7 +2,9 @@
 // syllables, one in each 1.5 s slot (tools/replay/make-tuning-clips.sh).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <iostream>
 #include <map>
 #include <regex>
@@ -180,18 +182,37 @@ TEST(ReplaySuggestNoSoundsTest, ARecordingOfTheRoomAloneGetsNoSuggestion) {
   EXPECT_EQ(longRoom.exitCode, 3) << longRoom.out;
 }
 
-TEST(ReplaySuggestNoSoundsTest, TheHumanReportGivesThePanelsWords) {
-  const ReplayProcessResult run = Replay({"--suggest", "--action", "enter", Clip("pink-10")});
+TEST(ReplaySuggestReportTest, TheHumanReportGivesTheRecordsValuesInThePanelsWords) {
+  const std::string clip = Clip("pink-10");
+  const ReplayProcessResult run = Replay({"--suggest", "--action", "enter", clip});
+  const ReplayProcessResult json = Replay({"--suggest", "--action", "enter", "--jsonl", clip});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  for (const char* text :
-       {"  Eliminar ruido:               marcado\n", "  Umbral / Nivel de señal:      nivel ",
-        "  Duración ventana de captura:  de ", "  Sordos:                       ",
-        "  Sonoros:                      ", "  Permitir doble click:         sin marcar\n",
-        "  Acción:                       Tecla \"ENTER\"\n",
-        "Con estos valores: 6 sonidos disparados, 0 rechazados; el ruido de la sala no inicia "
-        "ninguna emisión.\n"}) {
-    EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
-  }
+  const std::map<std::string, std::string> s = SuggestionFields(LastLine(json.out));
+  ASSERT_EQ(s.at("noiseRemoval"), "true");
+  const int position = std::stoi(s.at("thresholdPosition"));
+  const int lower = std::min(std::stoi(s.at("limitA")), std::stoi(s.at("limitB")));
+  const int upper = std::max(std::stoi(s.at("limitA")), std::stoi(s.at("limitB")));
+  const auto ticked = [&](const char* key) {
+    return std::string(s.at(key) == "true" ? "marcado" : "sin marcar") + "\n";
+  };
+  char lengths[160];
+  std::snprintf(lengths, sizeof lengths,
+                "un deslizador en %d y el otro en %d (centésimas de segundo: de 0.%02d s a "
+                "0.%02d s)\n",
+                lower, upper, lower, upper);
+  const std::string expected =
+      "  Eliminar ruido:               marcado\n"
+      "  Umbral / Nivel de señal:      nivel " +
+      std::to_string(30 - position) + ", deslizador en la posición " + std::to_string(position) +
+      " de 30 contando desde arriba\n" + "  Duración ventana de captura:  " + lengths +
+      "  Sordos:                       " + ticked("unvoiced") +
+      "  Sonoros:                      " + ticked("voiced") +
+      "  Permitir doble click:         " + ticked("doubleClick") +
+      "  Acción:                       Tecla \"ENTER\"\n"
+      "Con estos valores: 6 sonidos disparados, 0 rechazados; el ruido de la sala no inicia "
+      "ninguna emisión.\n";
+  ASSERT_LT(upper, 100);
+  EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
 }
 
 TEST(ReplayPlatformOptionsTest, ListenAndPlotExistOnlyWithThePlatformPieces) {

@@ -40,8 +40,8 @@ void WriteSuggestionText(std::FILE* out, const Suggestion& suggestion,
                "contando desde arriba\n",
                scale - o.thresholdPosition, o.thresholdPosition, scale);
   std::fprintf(out,
-               "  Duración ventana de captura:  de %d a %d centésimas (%s a %s), \"Corta\" a "
-               "\"Larga\"\n",
+               "  Duración ventana de captura:  un deslizador en %d y el otro en %d (centésimas "
+               "de segundo: de %s a %s)\n",
                lower, upper, Hundredths(lower).c_str(), Hundredths(upper).c_str());
   std::fprintf(out, "  Sordos:                       %s\n", Ticked(o.acceptUnvoiced));
   std::fprintf(out, "  Sonoros:                      %s\n", Ticked(o.acceptVoiced));
