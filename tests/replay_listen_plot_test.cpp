@@ -158,6 +158,15 @@ TEST(ReplayPlotTest, EachUtteranceBoxLiesWhereTheReportSays) {
   EXPECT_EQ(boxes, 6);
 }
 
+TEST(ReplayPlotTest, ARecordingOfTheRoomAloneIsStillDrawn) {
+  const ScratchDir scratch;
+  const std::string png = scratch.Path() + "/room.png";
+  const ReplayProcessResult run = Replay({"--suggest", "--plot", png, Clip("noise")});
+  EXPECT_EQ(run.exitCode, 3);
+  const QImage image(QString::fromStdString(png));
+  EXPECT_EQ(image.size(), QSize(PlotLayout::kWidth, PlotLayout::kHeight));
+}
+
 TEST(ReplayPlotTest, AnSvgIsWrittenAtTheSameSize) {
   const ScratchDir scratch;
   const std::string svg = scratch.Path() + "/tuning.svg";

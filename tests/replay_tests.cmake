@@ -36,7 +36,7 @@ endif()
 # The tuning tools: options and the picture's columns; the suggestion on recordings made as
 # the README says (the room, then syllables) in white, pink and brown noise; listening on the
 # virtual microphone and the picture itself where the platform pieces are built.
-quelmora_test(replay_tuning_tests SOURCES replay_tuning_test.cpp LIBS quelmora_replay_io)
+quelmora_test(replay_tuning_tests SOURCES replay_tuning_test.cpp LIBS quelmora_replay_run)
 
 set(replay_tuning_clips ${CMAKE_CURRENT_BINARY_DIR}/tuning-clips)
 set(replay_tuning_script ${PROJECT_SOURCE_DIR}/tools/replay/make-tuning-clips.sh)

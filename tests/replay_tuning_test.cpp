@@ -1,9 +1,13 @@
 // The tuning options of the replay tool and the per-column aggregation of its picture.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tools/replay/listen.h"
 #include "tools/replay/plot_layout.h"
 #include "tools/replay/replay_options.h"
 
@@ -43,6 +47,60 @@ TEST(ReplayTuningOptionsTest, BadTuningLinesAreRefusedWithTheirReason) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     EXPECT_EQ(ParseReplayOptions(c.args).error, c.error);
   }
+}
+
+// Frames numbered in their samples; raises the stop flag once it has given `stopAfter`.
+class CountingSource final : public FrameSource {
+ public:
+  CountingSource(volatile std::sig_atomic_t& stop, int64_t stopAfter)
+      : stop_(stop), stopAfter_(stopAfter) {}
+  bool ReadFrame(int16_t* frame) override {
+    for (int i = 0; i < kFrameLength; ++i)
+      frame[i] = static_cast<int16_t>(given_);
+    if (++given_ == stopAfter_) stop_ = 1;
+    return true;
+  }
+
+ private:
+  volatile std::sig_atomic_t& stop_;
+  int64_t stopAfter_;
+  int64_t given_ = 0;
+};
+
+struct Recorded {
+  Recording recording;
+  std::string countdown;
+};
+
+Recorded Record(int32_t seconds, int64_t stopAfter) {
+  volatile std::sig_atomic_t stop = 0;
+  CountingSource source(stop, stopAfter);
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* err = open_memstream(&text, &size);
+  Recorded recorded{RecordFrames(source, seconds, stop, err), {}};
+  std::fclose(err);
+  recorded.countdown.assign(text, size);
+  std::free(text);
+  return recorded;
+}
+
+TEST(RecordFramesTest, RecordsTheSecondsAskedForWithACountdown) {
+  const Recorded r = Record(3, -1);
+  EXPECT_FALSE(r.recording.interrupted);
+  ASSERT_EQ(r.recording.samples.size(), size_t{3 * 16000});
+  EXPECT_EQ(r.recording.samples[299 * 160], 299);
+  EXPECT_EQ(r.countdown,
+            "\rEscuchando el micrófono: quedan 3 s  \rEscuchando el micrófono: quedan 2 s  "
+            "\rEscuchando el micrófono: quedan 1 s  \rGrabación terminada: 3.00 s"
+            "                \n");
+}
+
+TEST(RecordFramesTest, TheStopFlagEndsTheRecordingAfterTheFrameInHand) {
+  const Recorded r = Record(60, 250);
+  EXPECT_TRUE(r.recording.interrupted);
+  EXPECT_EQ(r.recording.samples.size(), size_t{250 * 160});
+  EXPECT_NE(r.countdown.find("Grabación terminada con Ctrl-C: 2.50 s"), std::string::npos);
 }
 
 TEST(PlotColumnsTest, ALongRecordingIsAggregatedPerPixelColumn) {

@@ -67,6 +67,10 @@ std::string Title(const quelmora::ReplayOptions& o) {
          std::to_string(o.durationLimitA) + " a " + std::to_string(o.durationLimitB) + " tramas";
 }
 
+std::string Plot(const quelmora::ReplayTrace& trace, const quelmora::ReplayOptions& options) {
+  return quelmora::WritePlot(options.plotFile, {trace, options, Title(options)});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,7 +102,17 @@ int main(int argc, char** argv) {
   std::optional<Suggestion> suggestion;
   if (options.suggest) {
     suggestion = SuggestSettings(options, *samples, noiseFrames);
-    if (!suggestion) return Fail(NoSoundsMessage(), kExitNoSounds);
+    if (!suggestion) {
+      // The picture of the run as given still shows the carer what the room did.
+      if (!options.plotFile.empty()) {
+        ReplayTrace trace;
+        RunReplay(options, *samples, trace);
+        if (const std::string error = Plot(trace, options); !error.empty()) {
+          Fail(error, kExitWriteFailed);
+        }
+      }
+      return Fail(NoSoundsMessage(), kExitNoSounds);
+    }
     options = suggestion->options;
   }
 
@@ -117,8 +131,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!options.plotFile.empty()) {
-    if (const std::string error = WritePlot(options.plotFile, {trace, options, Title(options)});
-        !error.empty()) {
+    if (const std::string error = Plot(trace, options); !error.empty()) {
       Finish();
       return Fail(error, kExitWriteFailed);
     }
