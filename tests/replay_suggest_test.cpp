@@ -112,7 +112,8 @@ SlotCount CountSlots(const std::vector<Utterance>& utterances) {
 
 struct ClipCase {
   const char* name;
-  bool required;  // every syllable once and nothing from the room; else only reported
+  bool required;           // every syllable once and nothing from the room; else only reported
+  bool sanitized = false;  // also run in the much slower sanitizer build
 };
 
 void PrintTo(const ClipCase& c, std::ostream* out) {
@@ -123,6 +124,7 @@ class ReplaySuggestTest : public testing::TestWithParam<ClipCase> {};
 
 TEST_P(ReplaySuggestTest, TheSuggestionReplayedFiresEverySyllableOnce) {
   const ClipCase& c = GetParam();
+  if (QUELMORA_REPLAY_SANITIZED && !c.sanitized) GTEST_SKIP() << "run in the normal build";
   const ReplayProcessResult run = Replay({"--suggest", "--jsonl", Clip(c.name)});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string last = LastLine(run.out);
@@ -160,9 +162,10 @@ TEST_P(ReplaySuggestTest, TheSuggestionReplayedFiresEverySyllableOnce) {
 INSTANTIATE_TEST_SUITE_P(Clips, ReplaySuggestTest,
                          testing::Values(ClipCase{"clean", true}, ClipCase{"white-20", true},
                                          ClipCase{"white-10", true}, ClipCase{"white-5", false},
-                                         ClipCase{"pink-20", true}, ClipCase{"pink-10", true},
+                                         ClipCase{"pink-20", true}, ClipCase{"pink-10", true, true},
                                          ClipCase{"pink-5", false}, ClipCase{"brown-20", true},
-                                         ClipCase{"brown-10", true}, ClipCase{"brown-5", false}),
+                                         ClipCase{"brown-10", true},
+                                         ClipCase{"brown-5", false, true}),
                          [](const testing::TestParamInfo<ClipCase>& clip) {
                            return std::regex_replace(clip.param.name, std::regex("-"), "_");
                          });

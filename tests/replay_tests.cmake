@@ -56,7 +56,8 @@ quelmora_test(replay_suggest_tests SOURCES replay_suggest_test.cpp LIBS quelmora
 target_compile_definitions(replay_suggest_tests PRIVATE
   QUELMORA_REPLAY_BINARY="$<TARGET_FILE:quelmora-replay>"
   QUELMORA_TUNING_CLIPS="${replay_tuning_clips}"
-  QUELMORA_REPLAY_HAS_PLATFORM=${replay_has_platform})
+  QUELMORA_REPLAY_HAS_PLATFORM=${replay_has_platform}
+  QUELMORA_REPLAY_SANITIZED=$<BOOL:${QUELMORA_SANITIZE}>)
 add_dependencies(replay_suggest_tests quelmora-replay replay_tuning_clips)
 
 if(QUELMORA_PLATFORM)
