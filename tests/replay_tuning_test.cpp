@@ -3,7 +3,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -75,13 +74,12 @@ struct Recorded {
 Recorded Record(int32_t seconds, int64_t stopAfter) {
   volatile std::sig_atomic_t stop = 0;
   CountingSource source(stop, stopAfter);
-  char* text = nullptr;
-  size_t size = 0;
-  std::FILE* err = open_memstream(&text, &size);
+  std::FILE* err = std::tmpfile();
   Recorded recorded{RecordFrames(source, seconds, stop, err), {}};
+  std::rewind(err);
+  for (int c; (c = std::fgetc(err)) != EOF;)
+    recorded.countdown.push_back(static_cast<char>(c));
   std::fclose(err);
-  recorded.countdown.assign(text, size);
-  std::free(text);
   return recorded;
 }
 

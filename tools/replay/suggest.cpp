@@ -9,6 +9,8 @@
 namespace quelmora {
 namespace {
 
+constexpr float kUnusable = 1000.0f;  // beyond every level
+
 ReplayTrace Trace(const ReplayOptions& options, std::span<const int16_t> samples) {
   ReplayTrace trace;
   RunReplay(options, samples, trace);
@@ -38,6 +40,12 @@ Placement Place(ReplayOptions options, bool noiseRemoval, std::span<const int16_
   options.thresholdPosition = static_cast<int32_t>(std::clamp(wanted, 0.0, double(scale)));
   placement.options = options;
   const float threshold = scale - float(options.thresholdPosition);
+  // A threshold the room itself reaches, at the top of a scale too short for the margin, is
+  // no placement at all.
+  if (threshold <= placement.roomLevel) {
+    placement.headroom = -kUnusable;
+    return placement;
+  }
   placement.headroom = -threshold;
   for (auto f = split; f != trace.frames.end(); ++f)
     placement.headroom = std::max(placement.headroom, f->level - threshold);
