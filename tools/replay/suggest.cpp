@@ -79,7 +79,7 @@ std::optional<Suggestion> SuggestSettings(const ReplayOptions& given,
   bool allVoiced = true;
   bool allUnvoiced = true;
   bool paired = false;
-  int64_t previousEnd = -kSuggestPairFrames;
+  int64_t previousEnd = -kLockoutFrames;
   for (const TracedUtterance& u : trace.utterances) {
     if (u.start < noiseFrames) continue;
     ++suggestion.sounds;
@@ -87,7 +87,8 @@ std::optional<Suggestion> SuggestSettings(const ReplayOptions& given,
     longest = std::max(longest, u.decision.length);
     allVoiced = allVoiced && u.decision.voicedShare > 50.0f + kSuggestVoicingMargin;
     allUnvoiced = allUnvoiced && u.decision.voicedShare < 50.0f - kSuggestVoicingMargin;
-    paired = paired || u.end - previousEnd < kSuggestPairFrames;
+    // Two sounds make a pair when the second would end within the first's lockout.
+    paired = paired || u.end - previousEnd < kLockoutFrames;
     previousEnd = u.end;
   }
   if (suggestion.sounds == 0) return std::nullopt;

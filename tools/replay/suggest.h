@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 
+#include "detect/utterance_tracker.h"
 #include "tools/replay/replay_options.h"
 #include "tools/replay/replay_trace.h"
 
@@ -11,8 +12,6 @@ namespace quelmora {
 
 // Level units the threshold is kept above the room's loudest level.
 inline constexpr float kSuggestNoiseMargin = 3.0f;
-// Frames within which two sounds make a pair: the lockout after an action.
-inline constexpr int64_t kSuggestPairFrames = 100;
 // Points of voiced share a sound must lie beyond 50 % for only one voicing box to be proposed.
 inline constexpr float kSuggestVoicingMargin = 15.0f;
 

@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <string>
 
+#include "tools/replay/replay_report.h"
+
 namespace quelmora {
 namespace {
 
@@ -13,13 +15,6 @@ const char* Ticked(bool value) {
 
 const char* JsonBool(bool value) {
   return value ? "true" : "false";
-}
-
-// Frames are hundredths of a second.
-std::string Hundredths(int32_t frames) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%d.%02d s", frames / 100, frames % 100);
-  return text;
 }
 
 }  // namespace
@@ -41,8 +36,8 @@ void WriteSuggestionText(std::FILE* out, const Suggestion& suggestion,
                scale - o.thresholdPosition, o.thresholdPosition, scale);
   std::fprintf(out,
                "  Duración ventana de captura:  un deslizador en %d y el otro en %d (centésimas "
-               "de segundo: de %s a %s)\n",
-               lower, upper, Hundredths(lower).c_str(), Hundredths(upper).c_str());
+               "de segundo: de %s s a %s s)\n",
+               lower, upper, SecondsOfFrames(lower).c_str(), SecondsOfFrames(upper).c_str());
   std::fprintf(out, "  Sordos:                       %s\n", Ticked(o.acceptUnvoiced));
   std::fprintf(out, "  Sonoros:                      %s\n", Ticked(o.acceptVoiced));
   std::fprintf(out, "  Permitir doble click:         %s\n", Ticked(o.allowDoubleClick));
