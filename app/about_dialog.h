@@ -4,7 +4,7 @@
 
 namespace quelmora {
 
-// The About box, laid out from template 133: the credits, the distribution notice and
+// The About box, laid out from its dialog template: the credits, the distribution notice and
 // "Aceptar". It binds nothing; "Aceptar", Escape and the close box just close it.
 class AboutDialog : public QDialog {
   Q_OBJECT

@@ -1,5 +1,5 @@
 # The real FFT beside FFTW, and SuppressFrame beside speexdsp's preprocessor, on the same
-# speech-in-noise frames (made by tools/make-speech-clips.sh, as for the tests).
+# speech-in-noise frames (made by tools/make-clips.sh, as for the tests).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(DENOISE_BENCH_PEERS REQUIRED IMPORTED_TARGET fftw3 speexdsp)
 target_sources(quelmora-bench PRIVATE denoise_bench.cpp)

@@ -10,15 +10,15 @@
 
 #include "denoise/real_fft.h"
 #include "denoise/real_fft_plan.h"
+#include "denoise/signal_sizes.h"
 #include "denoise/suppressor.h"
-#include "tests/raw_clip.h"
+#include "test_support/raw_clip.h"
 
 namespace quelmora {
 namespace {
 
-constexpr uint32_t kFftSize = 512;
-constexpr size_t kFrame = 160;
-constexpr size_t kWindow = 400;
+constexpr size_t kFrame = kFrameLength;
+constexpr size_t kWindow = kAnalysisLength;
 
 std::vector<double> SampleRange(size_t count) {
   std::mt19937 rng(1);
@@ -107,7 +107,7 @@ BENCHMARK(BM_SuppressFrame);
 void BM_SpeexPreprocess(benchmark::State& state) {
   const std::vector<int16_t>& signal = SpeechInNoise();
   const size_t frames = (signal.size() - kWindow) / kFrame;
-  SpeexPreprocessState* speex = speex_preprocess_state_init(int(kFrame), 16000);
+  SpeexPreprocessState* speex = speex_preprocess_state_init(int(kFrame), kSampleRate);
   int on = 1;
   int off = 0;
   speex_preprocess_ctl(speex, SPEEX_PREPROCESS_SET_DENOISE, &on);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "detect/detection_loop.h"
-#include "tests/raw_clip.h"
+#include "test_support/raw_clip.h"
 
 namespace quelmora {
 namespace {

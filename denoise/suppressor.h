@@ -12,11 +12,9 @@ namespace quelmora {
 void SuppressFrame(SuppressorState& state, const SuppressorParams& params, const int16_t* input,
                    int16_t* output);
 
-// The worker's set-up: default parameters with a 512-point transform, a 400-sample window and
-// a 160-sample hop, the state ready for frame 1 (frameNumber 0, advanced before each call).
+// The worker's set-up: default parameters with a kFftSize-point transform, a kAnalysisLength
+// window and a kFrameLength hop, the state ready for frame 1 (frameNumber 0, advanced before
+// each call).
 void SetUpSuppressor(SuppressorParams& params, SuppressorState& state);
-
-// True when every per-bin estimate and scalar of the state is finite.
-bool SuppressorEstimatesFinite(const SuppressorParams& params, const SuppressorState& state);
 
 }  // namespace quelmora

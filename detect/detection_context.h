@@ -5,15 +5,14 @@
 
 namespace quelmora {
 
-inline constexpr int kDurationBarMinimum = 1;
-inline constexpr int kDurationBarMaximum = 300;
-
 // What the UI thread and the worker share: the settings record and the two meters. It lives
 // until the process ends, so the worker may keep reading it after the panel has gone.
 struct DetectionContext {
   DetectionSettings settings;
-  MeterModel levelMeter{0, 30};                                      // progress bar 1003
-  MeterModel durationBar{kDurationBarMinimum, kDurationBarMaximum};  // progress bar 1010
+  // The microphone's level, up to the threshold scale in use.
+  MeterModel levelMeter{0, static_cast<int32_t>(kLevelScaleWithNoiseRemoval)};
+  // How long the level has stayed above the threshold, in frames.
+  MeterModel durationBar{kDurationMin, kDurationMax};
 };
 
 }  // namespace quelmora

@@ -9,8 +9,8 @@
 namespace quelmora {
 namespace {
 
-constexpr int kFftSize = 512;
-constexpr float kHistoryMeanFactor = 0.0025f;  // 1/400
+constexpr float kHistoryMeanFactor = 1.0f / kAnalysisLength;
+static_assert(kHistoryMeanFactor == 0.0025f);
 constexpr float kDcBlockerPole = 0.995f;
 
 }  // namespace
@@ -32,32 +32,27 @@ DetectionLoop::~DetectionLoop() = default;
 
 bool DetectionLoop::Start() {
   if (!source_.ReadFrame(frame_.data())) return false;
-  InitSuppressorParams(*params_);
-  params_->fftSize = kFftSize;
-  params_->windowLength = kAnalysisLength;
-  params_->hopSize = kFrameLength;
-  InitSuppressorState(*params_, *state_);
-  state_->frameNumber = 0;
+  SetUpSuppressor(*params_, *state_);
   std::copy(frame_.begin(), frame_.end(), levelHistory_.begin() + kFrameLength);
   return true;
 }
 
 bool DetectionLoop::Step(FrameReport* report) {
-  // 1-3. Read; shift the level history; hand the window to the suppressor.
+  // Read the frame, shift it into the level history and hand the window to the suppressor.
   if (!source_.ReadFrame(frame_.data())) return false;
   std::copy(levelHistory_.begin() + kFrameLength, levelHistory_.end(), levelHistory_.begin());
   std::copy(frame_.begin(), frame_.end(), levelHistory_.begin() + kHistoryKept);
   std::copy(levelHistory_.begin(), levelHistory_.end(), suppressorInput_.get());
 
-  // 4-5. Noise flag read every frame; then the frame count, before the suppressor runs.
+  // The noise switch is read every frame; the frame count advances before the suppressor runs.
   state_->removeNoise = context_.settings.noiseRemoval != 0 ? 1 : 0;
   AdvanceFrameNumber(*state_);
   SuppressFrame(*state_, *params_, suppressorInput_.get(), cleanedFrame_.get());
 
-  // 6. Mean removal on the history; the changed values stay there.
+  // Mean removal on the history; the changed values stay there.
   RemoveTruncatedMean(levelHistory_, kHistoryMeanFactor);
 
-  // 7-8. Level and meters.
+  // The level from the cleaned frame, then both meters.
   FrameReport local{};
   FrameReport& out = report != nullptr ? *report : local;
   level_ = NextLevel(level_, cleanedFrame_.get());
@@ -65,12 +60,12 @@ bool DetectionLoop::Step(FrameReport* report) {
   out.meter = context_.levelMeter.SetPosition(static_cast<int32_t>(level_));
   UpdateDurationBar(out);
 
-  // 9. Nothing more while detection is stopped.
+  // Nothing more while detection is stopped.
   out.running = context_.settings.running != 0;
   out.voiced = false;
   if (!out.running) return true;
 
-  // 10-13. DC blocker, voicing, tracker.
+  // DC blocker and voicing test on the raw frame, then the utterance tracker.
   out.voiced = ClassifyFrame();
   TrackFrame(tracker_, context_.settings, level_, out.voiced, output_, observer_);
   return true;

@@ -12,7 +12,6 @@
 
 namespace quelmora {
 
-inline constexpr int kAnalysisLength = 400;  // both analysis windows
 inline constexpr int kHistoryKept = kAnalysisLength - kFrameLength;
 
 struct SuppressorParams;

@@ -13,14 +13,14 @@ constexpr float kThirtyToNinety = 0.033333335f;
 
 void ResetToDefaults(DetectionSettings& settings) {
   settings.levelScale = kLevelScaleWithNoiseRemoval;
-  settings.thresholdPosition = 15;
-  settings.durationLimitA = 1;
-  settings.durationLimitB = 100;
-  settings.acceptVoiced = 1;
-  settings.acceptUnvoiced = 1;
-  settings.allowDoubleClick = 0;
-  settings.noiseRemoval = 1;
-  settings.actionIndex = 0;
+  settings.thresholdPosition = kDefaultThresholdPosition;
+  settings.durationLimitA = kDefaultDurationLimitA;
+  settings.durationLimitB = kDefaultDurationLimitB;
+  settings.acceptVoiced = kDefaultAcceptVoiced;
+  settings.acceptUnvoiced = kDefaultAcceptUnvoiced;
+  settings.allowDoubleClick = kDefaultAllowDoubleClick;
+  settings.noiseRemoval = kDefaultNoiseRemoval;
+  settings.actionIndex = kDefaultActionIndex;
   settings.running = 0;
 }
 

@@ -50,21 +50,32 @@ class RunSwitch {
 
 inline constexpr float kLevelScaleWithNoiseRemoval = 30.0f;
 inline constexpr float kLevelScaleWithoutNoiseRemoval = 90.0f;
+// The duration sliders' range and the duration bar's, in frames.
 inline constexpr int kDurationMin = 1;
 inline constexpr int kDurationMax = 300;
+
+// The settings every run starts from, in the panel and in the replay tool alike.
+inline constexpr int32_t kDefaultThresholdPosition = 15;
+inline constexpr int32_t kDefaultAcceptUnvoiced = 1;
+inline constexpr int32_t kDefaultAcceptVoiced = 1;
+inline constexpr int32_t kDefaultDurationLimitA = 1;
+inline constexpr int32_t kDefaultActionIndex = 0;
+inline constexpr int32_t kDefaultDurationLimitB = 100;
+inline constexpr int32_t kDefaultAllowDoubleClick = 0;
+inline constexpr int32_t kDefaultNoiseRemoval = 1;
 
 // The user's settings and the run switch. The UI thread is the only writer, the worker the
 // only reader; `running` is published with release after the fields "Iniciar" reads.
 struct DetectionSettings {
   SharedWord<float> levelScale{kLevelScaleWithNoiseRemoval};
-  SharedWord<int32_t> thresholdPosition{15};
-  SharedWord<int32_t> acceptUnvoiced{1};
-  SharedWord<int32_t> acceptVoiced{1};
-  SharedWord<int32_t> durationLimitA{1};
-  SharedWord<int32_t> actionIndex{0};
-  SharedWord<int32_t> durationLimitB{100};
-  SharedWord<int32_t> allowDoubleClick{0};
-  SharedWord<int32_t> noiseRemoval{1};
+  SharedWord<int32_t> thresholdPosition{kDefaultThresholdPosition};
+  SharedWord<int32_t> acceptUnvoiced{kDefaultAcceptUnvoiced};
+  SharedWord<int32_t> acceptVoiced{kDefaultAcceptVoiced};
+  SharedWord<int32_t> durationLimitA{kDefaultDurationLimitA};
+  SharedWord<int32_t> actionIndex{kDefaultActionIndex};
+  SharedWord<int32_t> durationLimitB{kDefaultDurationLimitB};
+  SharedWord<int32_t> allowDoubleClick{kDefaultAllowDoubleClick};
+  SharedWord<int32_t> noiseRemoval{kDefaultNoiseRemoval};
 
   RunSwitch running;
 };

@@ -7,7 +7,8 @@
 namespace quelmora {
 namespace {
 
-constexpr float kFrameMeanFactor = 0.00625f;  // 1/160
+constexpr float kFrameMeanFactor = 1.0f / kFrameLength;
+static_assert(kFrameMeanFactor == 0.00625f);
 constexpr float kLevelDecay = 0.9f;
 
 }  // namespace

@@ -2,10 +2,9 @@
 
 #include <cstdint>
 
-namespace quelmora {
+#include "denoise/signal_sizes.h"
 
-inline constexpr int kFrameLength = 160;  // 10 ms at 16000 samples per second
-inline constexpr int kSampleRate = 16000;
+namespace quelmora {
 
 // Where the detection loop's frames come from: the capture ring in the program, a recording
 // in the replay tool and the tests.

@@ -19,7 +19,7 @@ bool AcceptsShare(const DetectionSettings& settings, float share) {
 
 void TrackFrame(UtteranceTracker& tracker, const DetectionSettings& settings, float level,
                 bool voiced, ActionOutput& output, UtteranceObserver* observer) {
-  // 1. Counters.
+  // Count the frame, run the lockout since the last action, count a voiced frame.
   ++tracker.analysedFrames;
   if (tracker.lockoutCounter > 0) {
     ++tracker.lockoutCounter;
@@ -27,14 +27,14 @@ void TrackFrame(UtteranceTracker& tracker, const DetectionSettings& settings, fl
   }
   if (voiced) ++tracker.voicedFrames;
 
-  // 2. Voiced share, stored as float.
+  // The utterance's voiced share so far, stored as float.
   const float share =
       static_cast<float>(double(tracker.voicedFrames) * kPercent / double(tracker.analysedFrames));
 
-  // 3. Voicing acceptance.
+  // Whether that share passes the voiced and unvoiced choices.
   const bool accept = AcceptsShare(settings, share);
 
-  // 4. Segmentation.
+  // A level above the threshold starts or extends an utterance; the first one below ends it.
   const bool above = IsAboveThreshold(level, settings);
   if (tracker.inSilence != 0) {
     if (above) {
@@ -53,7 +53,7 @@ void TrackFrame(UtteranceTracker& tracker, const DetectionSettings& settings, fl
   tracker.voicedFrames = 0;
   tracker.analysedFrames = 0;
 
-  // 5. Decision on the frame that ends the utterance.
+  // The utterance has just ended: check its length, its voicing and the lockout, then fire.
   const LengthBounds bounds = ReadLengthBounds(settings);
   UtteranceDecision decision{tracker.utteranceLength, share, false, -1, RejectReason::kNone};
   if (tracker.utteranceLength < bounds.lower || tracker.utteranceLength > bounds.upper) {

@@ -1,12 +1,6 @@
 #include "detect/voicing_autocorrelation.h"
 
-#include "detect/voicing_kernels.h"
-
 namespace quelmora {
-
-void Autocorrelate(const float* samples, float* out, int lagCount, int count) {
-  ActiveVoicingKernels().autocorrelate(samples, out, lagCount, count);
-}
 
 void AutocorrelateReference(const float* samples, float* out, int lagCount, int count) {
   for (int k = 0; k < lagCount; ++k) {

@@ -6,7 +6,7 @@ namespace quelmora {
 // predecessor in the buffer, is scaled by 1 - coefficient.
 void PreEmphasize(float* samples, float coefficient, int count);
 
-// samples[i] *= window[i].
+// Weights the samples by the analysis window in place, each product rounded to float.
 void ApplyWindow(float* samples, const float* window, int count);
 
 }  // namespace quelmora

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "detect/voicing_kernels.h"
 #include "detect/voicing_sizes.h"
 
 namespace quelmora {
@@ -32,10 +31,6 @@ void LevinsonDurbin(const float* autocorrelation, float* predictor) {
     std::copy_n(predictor, kPredictorSize, previous.begin());
   }
   predictor[0] = 1.0f;
-}
-
-void InverseFilter(const float* predictor, const float* samples, float* residual) {
-  ActiveVoicingKernels().inverseFilter(predictor, samples, residual);
 }
 
 void InverseFilterReference(const float* predictor, const float* samples, float* residual) {

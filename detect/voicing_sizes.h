@@ -1,9 +1,11 @@
 #pragma once
 
+#include "denoise/signal_sizes.h"
+
 namespace quelmora {
 
 // Buffer sizes shared by the voicing classifier and its kernels.
-constexpr int kVoicingWindowLength = 400;
+constexpr int kVoicingWindowLength = kAnalysisLength;
 constexpr int kVoicingLagCount = 250;
 constexpr int kPredictorOrder = 16;
 constexpr int kPredictorSize = kPredictorOrder + 1;

@@ -132,7 +132,7 @@ bool ControlPanelDialog::OnInitDialog() {
   context_.levelMeter.SetPosition(0);
   context_.levelMeter.SetRange(kThresholdMinimum, LevelScaleMaximum());
   context_.durationBar.SetPosition(0);
-  context_.durationBar.SetRange(kDurationBarMinimum, kDurationBarMaximum);
+  context_.durationBar.SetRange(kDurationMin, kDurationMax);
 
   s.running = 0;
   if (startWorker_) startWorker_(context_);

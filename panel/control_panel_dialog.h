@@ -45,10 +45,6 @@ class ControlPanelDialog {
   // true reads all bound controls into `settings`; false writes all of them to the controls.
   void UpdateData(bool saveAndValidate);
 
-  DetectionSettings& settings() { return context_.settings; }
-  MeterModel& levelMeter() { return context_.levelMeter; }
-  MeterModel& durationBar() { return context_.durationBar; }
-
  private:
   void ApplyEnableSet(bool running);
   void RunTrayMenu();

@@ -59,7 +59,7 @@ class PanelView {
   virtual void FocusControl(int id) = 0;
 
   // The panel's window.
-  virtual void SetWindowIcons() = 0;  // icon 128, big and small
+  virtual void SetWindowIcons() = 0;  // the panel's icon, big and small
   virtual void ShowNormalAndActivate() = 0;
   virtual void Hide() = 0;
   virtual void Minimize() = 0;

@@ -4,7 +4,7 @@
 
 namespace quelmora {
 
-// Dialog template 133: the About box.
+// The About box's dialog template (kAboutDialogId).
 const DialogTemplate& AboutDialogTemplate();
 
 }  // namespace quelmora

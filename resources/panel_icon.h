@@ -7,8 +7,8 @@
 
 namespace quelmora {
 
-// One picture of icon 128 in 16 colours: one character a pixel, a hex digit naming a colour of
-// the 16-colour palette, or '.' where the picture is transparent.
+// One picture of the panel's icon in 16 colours: one character a pixel, a hex digit naming a colour
+// of the 16-colour palette, or '.' where the picture is transparent.
 struct IconImage {
   int size;  // width and height in pixels
   std::span<const std::string_view> rows;
@@ -17,7 +17,7 @@ struct IconImage {
 // The 16-colour palette, as 0xRRGGBB.
 std::span<const uint32_t, 16> IconPalette();
 
-// Icon 128: the panel's window icon and its notification-area icon.
+// The panel's icon (kPanelIconId): its window icon and its notification-area icon.
 const IconImage& PanelIconLarge();  // 32 x 32
 const IconImage& PanelIconSmall();  // 16 x 16
 

@@ -4,10 +4,10 @@
 
 namespace quelmora {
 
-// Dialog template 102: the control panel, with the initial items of its action list.
+// The control panel's dialog template (kPanelDialogId), with the initial items of its action list.
 const DialogTemplate& PanelDialogTemplate();
 
-// Menu 132: the panel's menu bar, a single command.
+// The panel's menu bar (kPanelMenuId), a single command.
 const MenuTemplate& PanelMenuTemplate();
 
 }  // namespace quelmora

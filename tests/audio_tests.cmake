@@ -11,7 +11,7 @@ if(QUELMORA_PLATFORM)
   # Tests that play into the shared virtual microphone hold it alone while they run.
   quelmora_test(pulse_capture_tests
     SOURCES pulse_capture_test.cpp
-    LIBS quelmora_pulse quelmora_virtual_mic
+    LIBS quelmora_pulse quelmora_virtual_mic quelmora_test_support
     PROPERTIES RESOURCE_LOCK virtual_mic TIMEOUT 120)
 
   # No server, and a server killed and started again: run alone.

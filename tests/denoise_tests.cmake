@@ -9,8 +9,8 @@ set(speech_clip_files
   ${QUELMORA_SPEECH_CLIPS}/noise.raw
   ${QUELMORA_SPEECH_CLIPS}/speech-noise.raw)
 add_custom_command(OUTPUT ${speech_clip_files}
-  COMMAND ${PROJECT_SOURCE_DIR}/tools/make-speech-clips.sh ${QUELMORA_SPEECH_CLIPS}
-  DEPENDS ${PROJECT_SOURCE_DIR}/tools/make-speech-clips.sh
+  COMMAND ${PROJECT_SOURCE_DIR}/tools/make-clips.sh speech ${QUELMORA_SPEECH_CLIPS}
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/make-clips.sh
   COMMENT "Making speech clips with espeak-ng and sox")
 add_custom_target(denoise_speech_clips DEPENDS ${speech_clip_files})
 
@@ -18,7 +18,7 @@ quelmora_test(denoise_suppressor_tests
   SOURCES suppressor_state_test.cpp suppressor_spectral_analysis_test.cpp
     suppressor_speech_presence_test.cpp suppressor_synthesis_test.cpp suppressor_test.cpp
     suppressor_golden_test.cpp
-  LIBS quelmora_denoise quelmora_loop)
+  LIBS quelmora_denoise quelmora_loop quelmora_test_support)
 target_compile_definitions(denoise_suppressor_tests PRIVATE
   QUELMORA_SPEECH_CLIPS="${QUELMORA_SPEECH_CLIPS}")
 add_dependencies(denoise_suppressor_tests denoise_speech_clips)

@@ -1,4 +1,4 @@
-// The whole loop on recorded speech: espeak-ng clips made by tools/make-test-clips.sh.
+// The whole loop on recorded speech: espeak-ng clips made by tools/make-clips.sh.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +6,7 @@
 
 #include "detect/detection_loop.h"
 #include "detect/sample_frame_source.h"
-#include "tests/raw_clip.h"
+#include "test_support/raw_clip.h"
 #include "tests/recording_action_output.h"
 
 namespace quelmora {

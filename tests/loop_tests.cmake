@@ -1,6 +1,6 @@
 # The detection loop, alone and on speech clips.
 add_test(NAME make_test_clips
-         COMMAND ${PROJECT_SOURCE_DIR}/tools/make-test-clips.sh ${CMAKE_BINARY_DIR}/clips)
+         COMMAND ${PROJECT_SOURCE_DIR}/tools/make-clips.sh detection ${CMAKE_BINARY_DIR}/clips)
 set_tests_properties(make_test_clips PROPERTIES FIXTURES_SETUP speech_clips)
 
 quelmora_test(detection_loop_tests
@@ -9,7 +9,7 @@ quelmora_test(detection_loop_tests
 
 quelmora_test(detection_clips_tests
   SOURCES detection_clips_test.cpp
-  LIBS quelmora_loop
+  LIBS quelmora_loop quelmora_test_support
   PROPERTIES FIXTURES_REQUIRED speech_clips)
 target_compile_definitions(detection_clips_tests PRIVATE
                            QUELMORA_CLIP_DIR="${CMAKE_BINARY_DIR}/clips")

@@ -11,6 +11,7 @@
 
 #include "audio/pulse/pulse_capture_device.h"
 #include "audio/wave_capture.h"
+#include "denoise/signal_sizes.h"
 #include "tests/virtual_mic.h"
 
 namespace quelmora {
@@ -20,8 +21,7 @@ using test_support::Shell;
 using test_support::VirtualMic;
 using Clock = std::chrono::steady_clock;
 
-constexpr int32_t kFrame = 160;
-constexpr int32_t kSampleRate = 16000;
+constexpr int32_t kFrame = kFrameLength;
 
 TEST(PulseCaptureOpenDeathTest, NoServerPrintsTheOpenMessageAndExitsWithMinusOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

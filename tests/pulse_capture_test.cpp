@@ -14,7 +14,8 @@
 
 #include "audio/pulse/pulse_capture_device.h"
 #include "audio/wave_capture.h"
-#include "tests/raw_clip.h"
+#include "denoise/signal_sizes.h"
+#include "test_support/raw_clip.h"
 #include "tests/virtual_mic.h"
 
 namespace quelmora {
@@ -24,8 +25,7 @@ using test_support::ScratchDir;
 using test_support::Shell;
 using test_support::VirtualMic;
 
-constexpr int32_t kFrame = 160;
-constexpr int32_t kSampleRate = 16000;
+constexpr int32_t kFrame = kFrameLength;
 
 class SharedMicEnvironment : public ::testing::Environment {
  public:

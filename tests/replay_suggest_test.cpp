@@ -1,5 +1,5 @@
 // --suggest on recordings made as a carer is told to make them: 3 s of the room, then six
-// syllables, one in each 1.5 s slot (tools/replay/make-tuning-clips.sh).
+// syllables, one in each 1.5 s slot (tools/make-clips.sh tuning).
 #include <gtest/gtest.h>
 
 #include <algorithm>

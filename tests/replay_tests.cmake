@@ -3,14 +3,14 @@ quelmora_test(replay_unit_tests
   LIBS quelmora_replay_io PkgConfig::SNDFILE)
 
 # The built binary on generated clips: a padded "pa", and speech with noise.
-set(replay_clip_script ${PROJECT_SOURCE_DIR}/tools/replay/make-clip.sh)
+set(replay_clip_script ${PROJECT_SOURCE_DIR}/tools/make-clips.sh)
 set(replay_pa_clip ${CMAKE_CURRENT_BINARY_DIR}/replay_pa.wav)
 set(replay_speech_clip ${CMAKE_CURRENT_BINARY_DIR}/replay_speech_noise.wav)
 add_custom_command(OUTPUT ${replay_pa_clip}
-  COMMAND ${replay_clip_script} ${replay_pa_clip} pa 0.5
+  COMMAND ${replay_clip_script} say ${replay_pa_clip} pa 0.5
   DEPENDS ${replay_clip_script} VERBATIM)
 add_custom_command(OUTPUT ${replay_speech_clip}
-  COMMAND ${replay_clip_script} ${replay_speech_clip}
+  COMMAND ${replay_clip_script} say ${replay_speech_clip}
           "pa. ta. ka. uno, dos, tres. Hola, esto es una prueba de la herramienta. sí. no. pa. pa. clic. Abre el menú. Cierra la ventana. cuatro, cinco, seis, siete, ocho. ta. ka."
           0.5 0.005
   DEPENDS ${replay_clip_script} VERBATIM)
@@ -39,10 +39,9 @@ endif()
 quelmora_test(replay_tuning_tests SOURCES replay_tuning_test.cpp LIBS quelmora_replay_run)
 
 set(replay_tuning_clips ${CMAKE_CURRENT_BINARY_DIR}/tuning-clips)
-set(replay_tuning_script ${PROJECT_SOURCE_DIR}/tools/replay/make-tuning-clips.sh)
 add_custom_command(OUTPUT ${replay_tuning_clips}/clean.wav
-  COMMAND ${replay_tuning_script} ${replay_tuning_clips}
-  DEPENDS ${replay_tuning_script} VERBATIM)
+  COMMAND ${replay_clip_script} tuning ${replay_tuning_clips}
+  DEPENDS ${replay_clip_script} VERBATIM)
 add_custom_target(replay_tuning_clips DEPENDS ${replay_tuning_clips}/clean.wav)
 add_library(quelmora_replay_process STATIC replay_process.cpp)
 target_include_directories(quelmora_replay_process PUBLIC ${PROJECT_SOURCE_DIR})

@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "denoise/signal_sizes.h"
 #include "denoise/speech_presence.h"
 #include "denoise/suppressor.h"
 
 namespace quelmora {
 namespace {
 
-constexpr int32_t kN = 512;
+constexpr int32_t kN = kFftSize;
 constexpr int32_t kM = kN / 2;
 
 std::vector<int16_t> WhiteNoise(std::mt19937& rng, int amplitude) {

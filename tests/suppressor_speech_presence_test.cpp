@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "denoise/signal_sizes.h"
 #include "denoise/suppressor.h"
 
 namespace quelmora {
 namespace {
 
-constexpr size_t kM = 256;
+constexpr size_t kM = kFftSize / 2;
 
 class SpeechPresenceTest : public ::testing::Test {
  protected:

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "denoise/signal_sizes.h"
 #include "denoise/suppressor.h"
 
 namespace quelmora {
 namespace {
 
-constexpr size_t kN = 512;
-constexpr size_t kM = 256;
+constexpr size_t kN = kFftSize;
+constexpr size_t kM = kN / 2;
 
 class SynthesisTest : public ::testing::Test {
  protected:

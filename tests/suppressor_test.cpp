@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "denoise/signal_sizes.h"
 #include "denoise/spectral_analysis.h"
 #include "detect/frame_level.h"
-#include "tests/raw_clip.h"
+#include "test_support/raw_clip.h"
 
 // Counts every allocation of this test program, to show that frames allocate nothing.
 std::atomic<long> allocationCount{0};
@@ -35,8 +36,34 @@ void operator delete(void* p, std::size_t) noexcept {
 namespace quelmora {
 namespace {
 
-constexpr size_t kFrame = 160;
-constexpr size_t kM = 256;
+constexpr size_t kFrame = kFrameLength;
+constexpr size_t kM = kFftSize / 2;
+
+template <typename T>
+bool AllFinite(const std::vector<T>& values, size_t first, size_t last) {
+  for (size_t i = first; i <= last; ++i) {
+    if (!std::isfinite(double(values[i]))) return false;
+  }
+  return true;
+}
+
+// True when every per-bin estimate and scalar of the state is finite.
+bool SuppressorEstimatesFinite(const SuppressorParams& params, const SuppressorState& state) {
+  const size_t n = static_cast<size_t>(params.fftSize);
+  const size_t m = n / 2;
+  const std::vector<const std::vector<float>*> perBin = {
+      &state.smoothedPower,   &state.slowPower,     &state.averagedPower, &state.fastPower,
+      &state.averagingFactor, &state.gainSmoothing, &state.noisePower,    &state.noisePowerPrev,
+      &state.noisePowerPrev2, &state.rawGain,       &state.gain,          &state.gainPrev,
+      &state.noiseBias,       &state.postSnr,       &state.postSnrMean,   &state.priorSnr,
+      &state.priorSnrAvg,     &state.absenceProb};
+  for (const auto* values : perBin) {
+    if (!AllFinite(*values, 1, m)) return false;
+  }
+  return AllFinite(state.spectrum, 1, n) && AllFinite(state.synthesisSpectrum, 1, n) &&
+         AllFinite(state.cleanSpectrum, 1, n) && std::isfinite(state.slowPowerSum) &&
+         std::isfinite(state.spectralChange);
+}
 
 std::vector<int16_t> LoadClip(const std::string& name) {
   return test_support::ReadRawClip(std::string(QUELMORA_SPEECH_CLIPS) + "/" + name);

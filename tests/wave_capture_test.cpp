@@ -13,12 +13,12 @@
 
 #include "audio/fatal_exit.h"
 #include "audio/scripted_capture_device.h"
+#include "denoise/signal_sizes.h"
 
 namespace quelmora {
 namespace {
 
-constexpr int32_t kSamplesPerBuffer = 160;
-constexpr int32_t kSampleRate = 16000;
+constexpr int32_t kSamplesPerBuffer = kFrameLength;
 constexpr const char* kOverrunNotice = "!!!!Saturacion en el buffer de audio A/D\r";
 
 // The value the device captured at a position of the stream.

@@ -4,7 +4,7 @@
 
 namespace quelmora {
 
-// Icon 128 with its 32 x 32 and 16 x 16 pictures.
+// The panel's icon with its 32 x 32 and 16 x 16 pictures.
 QIcon PanelIcon();
 
 }  // namespace quelmora

@@ -19,9 +19,9 @@ namespace quelmora {
 
 class ControlPanelDialog;
 
-// The control panel shown with Qt Widgets: template 102 laid out at run time, menu 132 and
-// icon 128. It holds no behaviour: every notification goes to the ControlPanelDialog given to
-// ConnectTo, which drives the widgets back through PanelView.
+// The control panel shown with Qt Widgets: the panel's dialog template laid out at run time,
+// its tray menu and its icon. It holds no behaviour: every notification goes to the
+// ControlPanelDialog given to ConnectTo, which drives the widgets back through PanelView.
 class QtPanelView final : public QDialog, public PanelView {
   Q_OBJECT
 

@@ -16,11 +16,12 @@
 
 #include "audio/pulse/pulse_capture_device.h"
 #include "audio/wave_capture.h"
+#include "denoise/signal_sizes.h"
 
 namespace {
 
-constexpr int32_t kFrame = 160;
-constexpr int32_t kSampleRate = 16000;
+constexpr int32_t kFrame = quelmora::kFrameLength;
+using quelmora::kSampleRate;
 constexpr int kSettleFrames = 200;  // start-up is left out of the window
 
 struct SchedTotals {

@@ -4,12 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "detect/detection_settings.h"
-
 namespace quelmora {
 namespace {
-
-constexpr int32_t kDefaultPosition = 15;
 
 enum class Kind { kInteger, kOnOff, kAction, kSwitch, kText };
 
@@ -136,8 +132,8 @@ class Parser {
     ReplayOptions& o = out_.options;
     const int32_t scale = static_cast<int32_t>(o.LevelScale());
     if (!position_) {
-      o.thresholdPosition =
-          o.noiseRemoval ? kDefaultPosition : RescaledPosition(kDefaultPosition, false);
+      o.thresholdPosition = o.noiseRemoval ? kDefaultThresholdPosition
+                                           : RescaledPosition(kDefaultThresholdPosition, false);
       return true;
     }
     if (*position_ < 0 || *position_ > scale) {
@@ -221,28 +217,51 @@ ParsedOptions ParseReplayOptions(const std::vector<std::string>& args) {
 }
 
 std::string ReplayUsage() {
+  const std::string position = std::to_string(kDefaultThresholdPosition);
+  const std::string positionWithout =
+      std::to_string(RescaledPosition(kDefaultThresholdPosition, false));
+  const std::string range = std::to_string(kDurationMin) + " a " + std::to_string(kDurationMax);
+  const std::string limitA = std::to_string(kDefaultDurationLimitA);
+  const std::string limitB = std::to_string(kDefaultDurationLimitB);
+  const std::string scaleWith = std::to_string(static_cast<int>(kLevelScaleWithNoiseRemoval));
+  const std::string scaleWithout = std::to_string(static_cast<int>(kLevelScaleWithoutNoiseRemoval));
+  const std::string listenMost = std::to_string(kListenSecondsMax);
+  const std::string noiseMost = std::to_string(kNoiseSecondsMax);
+  const std::string noiseSeconds = std::to_string(kDefaultNoiseSeconds);
   return "Uso: quelmora-replay [opciones] ARCHIVO\n"
          "     quelmora-replay [opciones] --listen SEGUNDOS [--save ARCHIVO.wav]\n"
          "Pasa una grabación por el bucle de detección, con la detección iniciada desde la\n"
          "primera trama, e informa de cada emisión y de lo que se decidió con ella.\n"
          "\n"
-         "  --threshold-position N   posición del umbral, 0 a la escala (15; 45 sin\n"
+         "  --threshold-position N   posición del umbral, 0 a la escala (" +
+         position + "; " + positionWithout +
+         " sin\n"
          "                           eliminación de ruido)\n"
-         "  --noise-removal on|off   eliminar ruido (on); escala 30 con él, 90 sin él\n"
-         "  --limit-a N              un límite de duración en tramas, 1 a 300 (1)\n"
-         "  --limit-b N              el otro límite de duración, 1 a 300 (100)\n"
+         "  --noise-removal on|off   eliminar ruido (on); escala " +
+         scaleWith + " con él, " + scaleWithout +
+         " sin él\n"
+         "  --limit-a N              un límite de duración en tramas, " +
+         range + " (" + limitA +
+         ")\n"
+         "  --limit-b N              el otro límite de duración, " +
+         range + " (" + limitB +
+         ")\n"
          "  --unvoiced on|off        aceptar sordos (on)\n"
          "  --voiced on|off          aceptar sonoros (on)\n"
          "  --double-click on|off    permitir doble click (off)\n"
          "  --action click|enter     acción: click izquierdo o tecla Enter (click)\n"
          "  --listen N               grabar N segundos del micrófono en lugar de leer un\n"
-         "                           archivo (Ctrl-C termina antes), 1 a 3600\n"
+         "                           archivo (Ctrl-C termina antes), 1 a " +
+         listenMost +
+         "\n"
          "  --save ARCHIVO.wav       guardar lo grabado con --listen\n"
          "  --plot ARCHIVO           dibujar la pasada en ARCHIVO.svg o ARCHIVO.png\n"
          "  --suggest                proponer los valores del panel: la grabación empieza con\n"
          "                           el ruido de la sala, luego los sonidos del usuario;\n"
          "                           la acción queda la de --action\n"
-         "  --noise-seconds N        segundos de ruido de la sala al principio, 1 a 60 (3)\n"
+         "  --noise-seconds N        segundos de ruido de la sala al principio, 1 a " +
+         noiseMost + " (" + noiseSeconds +
+         ")\n"
          "  --frames                 informar también de cada trama\n"
          "  --jsonl                  salida en JSON Lines en lugar del informe legible\n"
          "  --help                   esta ayuda\n"

@@ -4,19 +4,24 @@
 #include <string>
 #include <vector>
 
+#include "detect/detection_settings.h"
+
 namespace quelmora {
+
+// Seconds of the room alone at the start of a recording for --suggest.
+inline constexpr int32_t kDefaultNoiseSeconds = 3;
 
 // The detection settings of one replay, each starting at the panel's default, plus what to
 // report and in which form.
 struct ReplayOptions {
-  int32_t thresholdPosition = 15;
-  bool noiseRemoval = true;
-  int32_t durationLimitA = 1;
-  int32_t durationLimitB = 100;
-  bool acceptUnvoiced = true;
-  bool acceptVoiced = true;
-  bool allowDoubleClick = false;
-  int32_t actionIndex = 0;  // 0 click, 1 Enter
+  int32_t thresholdPosition = kDefaultThresholdPosition;
+  bool noiseRemoval = kDefaultNoiseRemoval != 0;
+  int32_t durationLimitA = kDefaultDurationLimitA;
+  int32_t durationLimitB = kDefaultDurationLimitB;
+  bool acceptUnvoiced = kDefaultAcceptUnvoiced != 0;
+  bool acceptVoiced = kDefaultAcceptVoiced != 0;
+  bool allowDoubleClick = kDefaultAllowDoubleClick != 0;
+  int32_t actionIndex = kDefaultActionIndex;  // 0 click, 1 Enter
   bool reportFrames = false;
   bool jsonLines = false;
   bool help = false;
@@ -27,7 +32,7 @@ struct ReplayOptions {
   std::string saveFile;
   std::string plotFile;
   bool suggest = false;
-  int32_t noiseSeconds = 3;
+  int32_t noiseSeconds = kDefaultNoiseSeconds;
 
   // 30 with noise removal, 90 without, as the panel's meter.
   float LevelScale() const;

@@ -1,15 +1,11 @@
-#pragma once
+#include "test_support/raw_clip.h"
 
-#include <cstdint>
 #include <fstream>
 #include <iterator>
-#include <string>
-#include <vector>
 
 namespace quelmora::test_support {
 
-// The samples of a raw signed 16-bit little-endian file; empty when it cannot be read.
-inline std::vector<int16_t> ReadRawClip(const std::string& path) {
+std::vector<int16_t> ReadRawClip(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
   std::vector<int16_t> samples(bytes.size() / 2);

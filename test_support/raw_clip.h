@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quelmora::test_support {
+
+// The samples of a raw signed 16-bit little-endian file; empty when it cannot be read.
+std::vector<int16_t> ReadRawClip(const std::string& path);
+
+}  // namespace quelmora::test_support
