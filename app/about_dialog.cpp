@@ -1,8 +1,10 @@
 #include "app/about_dialog.h"
 
 #include <QPushButton>
+#include <QWindow>
 
 #include "panel/dialog_units.h"
+#include "panel/qt/frame_centring.h"
 #include "panel/qt/qt_dialog_builder.h"
 #include "panel/qt/qt_panel_icon.h"
 #include "resources/about_template.h"
@@ -27,20 +29,16 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
   }
   const PixelRect size = MapDialogRect(dialog.rect, units);
   setFixedSize(size.width, size.height);
+  // At 0,0 in its template: centred over its owner.
+  new FrameCentring(*this, [owner] {
+    const QWindow* handle = owner != nullptr ? owner->windowHandle() : nullptr;
+    return handle != nullptr ? handle->frameGeometry() : QRect();
+  });
 }
 
 void AboutDialog::Run(QWidget& owner) {
   AboutDialog box(&owner);
   box.exec();
-}
-
-void AboutDialog::showEvent(QShowEvent* event) {
-  // At 0,0 in its template: centred over its owner.
-  if (QWidget* owner = parentWidget()) {
-    const QRect area = owner->geometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-  }
-  QDialog::showEvent(event);
 }
 
 }  // namespace quelmora

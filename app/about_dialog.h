@@ -14,9 +14,6 @@ class AboutDialog : public QDialog {
 
   // Runs the box modally, centred over `owner`; the result is of no interest.
   static void Run(QWidget& owner);
-
- protected:
-  void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace quelmora

@@ -1,5 +1,7 @@
 #include "audio/capture_buffer.h"
 
+#include <chrono>
+
 #if defined(__linux__)
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -7,6 +9,12 @@
 #endif
 
 namespace quelmora {
+
+int64_t CaptureClockNowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 #if defined(__linux__)
 // A bare futex: std::atomic::wait in libstdc++ spins and yields before it sleeps, which costs

@@ -5,11 +5,19 @@
 
 namespace quelmora {
 
+inline constexpr int64_t kMicrosecondsPerSecond = 1000000;
+
+// Now on the clock that capture times are told on: microseconds of the monotonic clock.
+int64_t CaptureClockNowUs();
+
 // One buffer of the capture ring. While queued the device owns it and fills it; once full the
 // device marks it done and the ring owns it until it queues it again.
 struct CaptureBuffer {
   int16_t* data = nullptr;
   int32_t byteLength = 0;
+  // When its last sample was captured (CaptureClockNowUs); 0 when the device does not know.
+  // Written by the device before MarkDone.
+  int64_t capturedAtUs = 0;
 
   int32_t SampleCount() const { return byteLength / int32_t{sizeof(int16_t)}; }
   bool IsDone() const { return done.load(std::memory_order_relaxed) == kDone; }

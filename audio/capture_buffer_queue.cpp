@@ -13,7 +13,8 @@ bool CaptureBufferQueue::Push(CaptureBuffer& buffer) {
   return true;
 }
 
-size_t CaptureBufferQueue::Fill(std::span<const int16_t> samples) {
+size_t CaptureBufferQueue::Fill(std::span<const int16_t> samples, CaptureStamp stamp) {
+  int64_t taken = 0;  // samples of this run written so far
   while (!samples.empty()) {
     if (filling_ == nullptr) {
       const uint32_t head = head_.load(std::memory_order_relaxed);
@@ -27,7 +28,12 @@ size_t CaptureBufferQueue::Fill(std::span<const int16_t> samples) {
     std::memcpy(filling_->data + filled_, samples.data(), take * sizeof(int16_t));
     filled_ += static_cast<int32_t>(take);
     samples = samples.subspan(take);
+    taken += static_cast<int64_t>(take);
     if (filled_ == filling_->SampleCount()) {
+      filling_->capturedAtUs =
+          stamp.sampleRate == 0
+              ? 0
+              : stamp.firstSampleUs + (taken - 1) * kMicrosecondsPerSecond / stamp.sampleRate;
       filling_->MarkDone();
       filling_ = nullptr;
     }

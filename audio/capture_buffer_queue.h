@@ -10,6 +10,13 @@
 
 namespace quelmora {
 
+// When the first of a run of delivered samples was captured, on the capture clock, and at what
+// rate the rest followed. A rate of 0: the device does not know.
+struct CaptureStamp {
+  int64_t firstSampleUs = 0;
+  int32_t sampleRate = 0;
+};
+
 // The device's side of the ring: buffers queued by the reading thread and filled, oldest first,
 // by the device's own thread. One producer and one consumer, no lock.
 class CaptureBufferQueue {
@@ -19,8 +26,9 @@ class CaptureBufferQueue {
 
   // Device thread. Copies the samples into the oldest queued buffers, running on from one to the
   // next; a buffer is marked done and its reader woken as soon as it is full. Samples that find
-  // no queued buffer are dropped. Returns how many were dropped.
-  size_t Fill(std::span<const int16_t> samples);
+  // no queued buffer are dropped. Returns how many were dropped. Each buffer marked done
+  // carries the capture time of its last sample, from `stamp`.
+  size_t Fill(std::span<const int16_t> samples, CaptureStamp stamp = {});
 
  private:
   static constexpr uint32_t kSlots = 256;  // a power of two at least kCaptureBufferCount

@@ -32,9 +32,9 @@ void ScriptedCaptureDevice::FailQueue(int error) {
   queueError_ = error;
 }
 
-size_t ScriptedCaptureDevice::Deliver(std::span<const int16_t> samples) {
+size_t ScriptedCaptureDevice::Deliver(std::span<const int16_t> samples, CaptureStamp stamp) {
   std::lock_guard lock(mutex_);
-  return queue_.Fill(samples);
+  return queue_.Fill(samples, stamp);
 }
 
 int ScriptedCaptureDevice::QueueCalls() const {

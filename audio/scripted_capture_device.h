@@ -24,7 +24,7 @@ class ScriptedCaptureDevice final : public CaptureDevice {
 
   // Captures these samples: they fill the oldest queued buffers, each marked done once full;
   // samples that find no queued buffer are dropped. Returns how many were dropped.
-  size_t Deliver(std::span<const int16_t> samples);
+  size_t Deliver(std::span<const int16_t> samples, CaptureStamp stamp = {});
 
   int QueueCalls() const;
   bool Started() const;

@@ -62,6 +62,7 @@ int OpenCapture(WaveCapture& capture, CaptureDevice& device, int32_t samplesPerB
   capture.ringIndex = 0;
   capture.readOffset = 0;
   capture.giveBackPending = false;
+  capture.deliveredCapturedAtUs = 0;
 
   const size_t perBuffer = static_cast<size_t>(samplesPerBuffer);
   capture.samples = std::make_unique<int16_t[]>(perBuffer * kCaptureBufferCount);
@@ -110,12 +111,18 @@ int ReadCapture(int16_t* samples, WaveCapture& capture, int32_t count) {
     }
     std::memcpy(samples + written, buffer.data + start,
                 static_cast<size_t>(end - start) * sizeof(int16_t));
+    capture.deliveredCapturedAtUs = buffer.capturedAtUs;
 
     if (capture.readOffset == 0 && GiveBack(capture, samplesPerBuffer) != 0) return -1;
     written += end - start;
     remaining -= end - start;
   }
   return 0;
+}
+
+int64_t DeliveredAudioAgeUs(const WaveCapture& capture) {
+  if (capture.deliveredCapturedAtUs == 0) return -1;
+  return CaptureClockNowUs() - capture.deliveredCapturedAtUs;
 }
 
 }  // namespace quelmora

@@ -15,9 +15,10 @@ struct WaveCapture {
   std::array<CaptureBuffer, kCaptureBufferCount> buffers;
   CaptureDevice* device = nullptr;
   CaptureFormat format;
-  int16_t ringIndex = 0;         // the oldest buffer not yet read to its end
-  int16_t readOffset = 0;        // samples of buffers[ringIndex] already delivered
-  bool giveBackPending = false;  // buffers[ringIndex] was read out but the device refused it
+  int16_t ringIndex = 0;              // the oldest buffer not yet read to its end
+  int16_t readOffset = 0;             // samples of buffers[ringIndex] already delivered
+  bool giveBackPending = false;       // buffers[ringIndex] was read out but the device refused it
+  int64_t deliveredCapturedAtUs = 0;  // capture time of the buffer last read from; 0: unknown
 };
 
 // Opens the device and queues every buffer of samplesPerBuffer samples (at most 32 767).
@@ -30,5 +31,9 @@ int OpenCapture(WaveCapture& capture, CaptureDevice& device, int32_t samplesPerB
 // or -1 when the device refused a buffer given back to it; the samples copied before that are
 // in samples, and the next read gives the buffer back again before it reads on.
 int ReadCapture(int16_t* samples, WaveCapture& capture, int32_t count);
+
+// How long ago, in microseconds, the audio last delivered was captured, as its device told;
+// -1 when the device did not say.
+int64_t DeliveredAudioAgeUs(const WaveCapture& capture);
 
 }  // namespace quelmora

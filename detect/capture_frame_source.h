@@ -17,9 +17,12 @@ class CaptureFrameSource final : public FrameSource {
   // Opens the ring on the device; a device that cannot be opened ends the process.
   void Open();
   bool ReadFrame(int16_t* frame) override;
+  // Older than the ring's own slack: a reader that keeps up never sees such audio.
+  bool LastFrameStale() const override { return stale_; }
 
  private:
   WaveCapture capture_;
+  bool stale_ = false;
   std::unique_ptr<CaptureDevice> device_;  // declared last: destroyed first
 };
 

@@ -60,13 +60,23 @@ bool DetectionLoop::Step(FrameReport* report) {
   out.meter = context_.levelMeter.SetPosition(static_cast<int32_t>(level_));
   UpdateDurationBar(out);
 
-  // Nothing more while detection is stopped.
+  // Nothing more while detection is stopped; stale audio is remembered even then.
+  const bool stale = source_.LastFrameStale();
+  trackerStale_ = trackerStale_ || stale;
   out.running = context_.settings.running != 0;
   out.voiced = false;
   if (!out.running) return true;
 
-  // DC blocker and voicing test on the raw frame, then the utterance tracker.
+  // DC blocker and voicing test on the raw frame, then the utterance tracker. A sound heard
+  // too late fires nothing: the tracker forgets what it held from before and starts afresh on
+  // the first fresh frame below the threshold, since until then the level still carries the
+  // stale sound.
   out.voiced = ClassifyFrame();
+  if (trackerStale_) {
+    if (stale || out.above) return true;
+    tracker_ = UtteranceTracker{};
+    trackerStale_ = false;
+  }
   TrackFrame(tracker_, context_.settings, level_, out.voiced, output_, observer_);
   return true;
 }

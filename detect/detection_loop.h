@@ -74,6 +74,7 @@ class DetectionLoop {
   std::array<float, kAnalysisLength> voicingHistory_{};
   VoicingWorkspace voicingWorkspace_;
   UtteranceTracker tracker_;
+  bool trackerStale_ = false;  // stale audio came, and no fresh frame below the threshold since
 };
 
 }  // namespace quelmora

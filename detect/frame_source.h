@@ -14,6 +14,9 @@ class FrameSource {
   // Fills kFrameLength samples, oldest first. False when the input has ended (a recording);
   // a live source blocks until the frame is there and never ends.
   virtual bool ReadFrame(int16_t* frame) = 0;
+  // True when the frame last read was captured too long ago for an action on it to make
+  // sense now (the program was stalled): it still feeds the meters, but fires nothing.
+  virtual bool LastFrameStale() const { return false; }
 };
 
 }  // namespace quelmora

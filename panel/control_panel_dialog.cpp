@@ -186,6 +186,7 @@ void ControlPanelDialog::OnMinimizeToTray() {
   }
   view_.AddTrayIcon(kPanelIconId, kTrayTip);
   view_.Hide();
+  hiddenInTray_ = true;
 }
 
 void ControlPanelDialog::OnAbout() {
@@ -195,6 +196,11 @@ void ControlPanelDialog::OnAbout() {
 void ControlPanelDialog::RestoreFromTray() {
   view_.ShowNormalAndActivate();
   view_.RemoveTrayIcon(kPanelIconId);
+  hiddenInTray_ = false;
+}
+
+void ControlPanelDialog::OnNotificationAreaLost() {
+  if (hiddenInTray_) RestoreFromTray();
 }
 
 void ControlPanelDialog::RunTrayMenu() {

@@ -41,6 +41,9 @@ class ControlPanelDialog {
   void OnMinimizeToTray();
   void OnAbout();
   void RestoreFromTray();
+  // The notification area went away. A panel hidden in it has no other way back: it comes
+  // back as from its icon. Nothing else changes, and a returning area changes nothing.
+  void OnNotificationAreaLost();
 
   // true reads all bound controls into `settings`; false writes all of them to the controls.
   void UpdateData(bool saveAndValidate);
@@ -53,6 +56,7 @@ class ControlPanelDialog {
   PanelView& view_;
   DetectionContext& context_;
   WorkerStarter startWorker_;
+  bool hiddenInTray_ = false;  // "Minimizar" hid the panel into the notification area
 };
 
 }  // namespace quelmora

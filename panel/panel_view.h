@@ -64,7 +64,8 @@ class PanelView {
   virtual void Hide() = 0;
   virtual void Minimize() = 0;
 
-  // The notification area: asked afresh each time, since one can appear or vanish.
+  // The notification area: asked afresh each time, since one can appear or vanish. While the
+  // icon is shown, the view tells the panel when the area goes away (OnNotificationAreaLost).
   virtual bool HasNotificationArea() const = 0;
   virtual void AddTrayIcon(int iconId, std::string_view tip) = 0;
   virtual void RemoveTrayIcon(int iconId) = 0;

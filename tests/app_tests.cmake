@@ -11,6 +11,10 @@ if(QUELMORA_PLATFORM)
     PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 
   # The real program on a private X server; these start servers of their own: run alone.
+  # The program lets one instance per user run, through a socket in the abstract namespace,
+  # which belongs to the network namespace: each of these binaries runs in a namespace of its
+  # own, so that runs side by side (other build trees, the user's own session) never meet.
+  set(CMAKE_CROSSCOMPILING_EMULATOR unshare --net --map-root-user)
   add_library(quelmora_program_test_support STATIC program_process.cpp x11_desktop.cpp)
   target_include_directories(quelmora_program_test_support PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(quelmora_program_test_support PUBLIC X11::X11 X11::Xtst quelmora_virtual_mic)
@@ -29,4 +33,15 @@ if(QUELMORA_PLATFORM)
     PROPERTIES RUN_SERIAL TRUE TIMEOUT 180)
   target_compile_definitions(program_e2e_tests PRIVATE QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
   add_dependencies(program_e2e_tests quelmora)
+
+  quelmora_test(program_window_manager_tests
+    SOURCES program_window_manager_test.cpp
+    LIBS quelmora_program_test_support quelmora_x11_test_support quelmora_virtual_mic
+         quelmora_panel_qt
+    PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
+  target_compile_definitions(program_window_manager_tests PRIVATE
+                             QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
+  add_dependencies(program_window_manager_tests quelmora)
+
+  unset(CMAKE_CROSSCOMPILING_EMULATOR)
 endif()

@@ -445,5 +445,32 @@ TEST_F(ControlPanelDialogTest, WithoutANotificationAreaMinimizeMinimizesAndAsksE
   EXPECT_EQ(view_.Count("has-tray"), 2);
 }
 
+TEST_F(ControlPanelDialogTest, LosingTheNotificationAreaBringsTheHiddenPanelBackOnce) {
+  Init();
+  panel_.OnNotificationAreaLost();  // shown: nothing to do
+  EXPECT_EQ(view_.Count("show-normal"), 0);
+
+  panel_.OnNotify(kIdMinimize, Notification::kClicked);
+  ASSERT_FALSE(view_.visible);
+  view_.notificationArea = false;
+  panel_.OnNotificationAreaLost();
+  EXPECT_TRUE(view_.visible);
+  EXPECT_EQ(view_.Count("show-normal"), 1);
+  EXPECT_FALSE(view_.trayIcon.has_value());
+
+  // The area comes back: nothing happens until "Minimizar" again.
+  view_.notificationArea = true;
+  panel_.OnNotificationAreaLost();
+  EXPECT_TRUE(view_.visible);
+  EXPECT_EQ(view_.Count("show-normal"), 1);
+  EXPECT_EQ(view_.Count("tray-add"), 1);
+
+  // Restored from the icon before the area went: nothing to bring back.
+  panel_.OnNotify(kIdMinimize, Notification::kClicked);
+  panel_.OnTrayNotify(kPanelIconId, TrayMouseEvent::kLeftButtonDown);
+  panel_.OnNotificationAreaLost();
+  EXPECT_EQ(view_.Count("show-normal"), 2);
+}
+
 }  // namespace
 }  // namespace quelmora

@@ -4,7 +4,7 @@ add_test(NAME make_test_clips
 set_tests_properties(make_test_clips PROPERTIES FIXTURES_SETUP speech_clips)
 
 quelmora_test(detection_loop_tests
-  SOURCES frame_level_test.cpp detection_loop_test.cpp
+  SOURCES frame_level_test.cpp detection_loop_test.cpp stale_audio_test.cpp
   LIBS quelmora_loop)
 
 quelmora_test(detection_clips_tests

@@ -2,9 +2,13 @@
 // window of the test's own that should receive the clicks.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "panel/qt/qt_panel_view.h"
 #include "resources/resource_ids.h"
@@ -69,13 +73,7 @@ class ProgramEndToEndTest : public ::testing::Test {
     clip_ = MakeSpeechClip(dir_);
     ASSERT_FALSE(clip_.empty());
     mic_.Start();
-    tray_ = std::make_unique<ProgramProcess>(
-        "trayer",
-        std::vector<std::string>{"--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-                                 "--width", "120", "--heighttype", "pixel", "--height", "24",
-                                 "--transparent", "false"},
-        ProgramProcess::Environment{{"DISPLAY", xvfb_.DisplayName()}});
-    ASSERT_NE(desktop_.WaitForTopLevel("panel", true, kWindowTimeoutMs), 0u) << "no tray";
+    StartTray();
     qputenv("DISPLAY", QByteArray::fromStdString(xvfb_.DisplayName()));
     qputenv("QT_QPA_PLATFORM", "xcb");
     test_support::TestApplication();
@@ -84,6 +82,29 @@ class ProgramEndToEndTest : public ::testing::Test {
   void TearDown() override {
     tray_.reset();
     if (!dir_.empty()) Shell("rm -rf '" + dir_ + "'");
+  }
+
+  void StartTray() {
+    tray_ = std::make_unique<ProgramProcess>(
+        "trayer",
+        std::vector<std::string>{"--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                                 "--width", "120", "--heighttype", "pixel", "--height", "24",
+                                 "--transparent", "false"},
+        ProgramProcess::Environment{{"DISPLAY", xvfb_.DisplayName()}});
+    ASSERT_NE(desktop_.WaitForTopLevel("panel", true, kWindowTimeoutMs), 0u) << "no tray";
+  }
+
+  ProgramProcess::Environment ProgramEnvironment() const {
+    return {{"DISPLAY", xvfb_.DisplayName()}, {"PULSE_SERVER", mic_.Address()}};
+  }
+
+  // A left click on "Minimizar"; returns once the panel is hidden.
+  void HideIntoTray(unsigned long panel) {
+    const test_support::RootRect window = desktop_.Geometry(panel);
+    const QPoint minimize = ControlCentre(kIdMinimize);
+    desktop_.MovePointer(window.x + minimize.x(), window.y + minimize.y());
+    desktop_.Click(test_support::kLeftButton);
+    ASSERT_TRUE(desktop_.WaitForViewable(panel, false, kWindowTimeoutMs)) << "panel still shown";
   }
 
   // Right button on the tray icon, then keys in the menu it opens.
@@ -126,11 +147,7 @@ TEST_F(ProgramEndToEndTest, SpokenPaClicksUntilStoppedFromTheTrayThenSalirEnds) 
   EXPECT_EQ(CountButtonPresses(events), 1);
 
   // "Minimizar" hides the panel into the tray.
-  const test_support::RootRect window = desktop_.Geometry(panel);
-  const QPoint minimize = ControlCentre(kIdMinimize);
-  desktop_.MovePointer(window.x + minimize.x(), window.y + minimize.y());
-  desktop_.Click(test_support::kLeftButton);
-  ASSERT_TRUE(desktop_.WaitForViewable(panel, false, kWindowTimeoutMs)) << "panel still shown";
+  HideIntoTray(panel);
 
   // "Detener" from the tray menu: the panel stays hidden and "pa" clicks no more.
   ChooseFromTrayMenu({test_support::kKeyDown, test_support::kKeyDown, test_support::kKeyReturn});
@@ -145,6 +162,70 @@ TEST_F(ProgramEndToEndTest, SpokenPaClicksUntilStoppedFromTheTrayThenSalirEnds) 
   const std::optional<int> status = program.WaitForExit(kWindowTimeoutMs);
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_EQ(DescribeStatus(*status), "exit 0") << program.Errors();
+}
+
+TEST_F(ProgramEndToEndTest, ASoundMadeWhileTheProgramStalledDoesNotClickLate) {
+  test_support::X11TestWindow target(xvfb_.DisplayName());
+  ASSERT_TRUE(target.Ready());
+  ProgramProcess program(QUELMORA_PROGRAM, {}, ProgramEnvironment());
+  const unsigned long panel = desktop_.WaitForTopLevel("Quelmora", true, kWindowTimeoutMs);
+  ASSERT_NE(panel, 0u);
+  ASSERT_TRUE(desktop_.Focus(panel, kWindowTimeoutMs));
+  desktop_.PressKey(test_support::kKeyReturn);  // "Iniciar" has the focus
+  target.TakePointerAndFocus();
+
+  // "pa" at the start of a five-second stall: after the resume it is older than two seconds.
+  const auto stalled = std::chrono::steady_clock::now();
+  ASSERT_EQ(kill(program.Pid(), SIGSTOP), 0);
+  PlayIntoMicrophone(mic_, clip_);
+  std::this_thread::sleep_until(stalled + std::chrono::seconds(5));
+  ASSERT_EQ(kill(program.Pid(), SIGCONT), 0);
+  std::vector<test_support::SeenEvent> events = target.Collect(1, kQuietMs + 2000);
+  EXPECT_EQ(CountButtonPresses(events), 0);
+
+  // A sound after the resume clicks once.
+  PlayIntoMicrophone(mic_, clip_);
+  events = target.Collect(events.size() + 2, kClickTimeoutMs);
+  events = target.Collect(events.size() + 1, kQuietMs);
+  EXPECT_EQ(CountButtonPresses(events), 1);
+}
+
+TEST_F(ProgramEndToEndTest, ThePanelComesBackWhenTheTrayGoesAwayAndStaysWhenItReturns) {
+  ProgramProcess program(QUELMORA_PROGRAM, {}, ProgramEnvironment());
+  const unsigned long panel = desktop_.WaitForTopLevel("Quelmora", true, kWindowTimeoutMs);
+  ASSERT_NE(panel, 0u);
+  HideIntoTray(panel);
+  ASSERT_NE(desktop_.WaitForTrayIcon("panel", "quelmora", kWindowTimeoutMs), 0u);
+
+  tray_.reset();  // the tray host dies
+  EXPECT_TRUE(desktop_.WaitForViewable(panel, true, kWindowTimeoutMs)) << "panel still hidden";
+
+  StartTray();  // and comes back: the panel stays, no icon is added
+  EXPECT_EQ(desktop_.WaitForTrayIcon("panel", "quelmora", kQuietMs), 0u);
+  EXPECT_TRUE(desktop_.Viewable(panel));
+  EXPECT_TRUE(program.Running());
+}
+
+TEST_F(ProgramEndToEndTest, ASecondStartBringsTheHiddenPanelBackAndEndsWithZero) {
+  ProgramProcess first(QUELMORA_PROGRAM, {}, ProgramEnvironment());
+  const unsigned long panel = desktop_.WaitForTopLevel("Quelmora", true, kWindowTimeoutMs);
+  ASSERT_NE(panel, 0u);
+  HideIntoTray(panel);
+
+  ProgramProcess second(QUELMORA_PROGRAM, {}, ProgramEnvironment());
+  const std::optional<int> status = second.WaitForExit(kWindowTimeoutMs);
+  ASSERT_TRUE(status.has_value()) << "the second start still runs";
+  EXPECT_EQ(DescribeStatus(*status), "exit 0") << second.Errors();
+  EXPECT_EQ(second.Output(), "Quelmora ya está en marcha\n");
+  EXPECT_TRUE(desktop_.WaitForViewable(panel, true, kWindowTimeoutMs)) << "panel still hidden";
+  EXPECT_TRUE(first.Running());
+
+  // A killed instance leaves nothing behind: the next start runs.
+  kill(first.Pid(), SIGKILL);
+  ASSERT_TRUE(first.WaitForExit(kWindowTimeoutMs).has_value());
+  ProgramProcess third(QUELMORA_PROGRAM, {}, ProgramEnvironment());
+  EXPECT_NE(desktop_.WaitForTopLevel("Quelmora", true, kWindowTimeoutMs), 0u);
+  EXPECT_TRUE(third.Running()) << third.Output();
 }
 
 }  // namespace

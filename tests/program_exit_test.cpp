@@ -42,6 +42,20 @@ TEST(ProgramExitTest, AudioDeviceThatCannotOpenEndsTheProgramWith255) {
       << program.Output();
 }
 
+TEST(ProgramExitTest, WithoutADisplayItSaysSoInOneLineAndExitsWith1) {
+  ProgramProcess program(QUELMORA_PROGRAM, {},
+                         {{"DISPLAY", ""},
+                          {"WAYLAND_DISPLAY", ""},
+                          {"PULSE_SERVER", "unix:/nonexistent/quelmora-no-server/native"}});
+  ASSERT_TRUE(program.Started());
+  const std::optional<int> status = program.WaitForExit(kExitTimeoutMs);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_EQ(DescribeStatus(*status), "exit 1") << program.Errors();
+  EXPECT_EQ(program.Output(),
+            "Quelmora necesita una sesión de escritorio y no ha encontrado ninguna\n");
+  EXPECT_EQ(program.Errors(), "");
+}
+
 TEST(ProgramExitTest, ClosingThePanelWhileDetectionRunsEndsWithZero) {
   test_support::XvfbServer xvfb;
   ASSERT_TRUE(xvfb.Started());

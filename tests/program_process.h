@@ -23,6 +23,7 @@ class ProgramProcess {
   ProgramProcess& operator=(const ProgramProcess&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   bool Running();
   // The wait status once the process has ended within `timeoutMs`, else nothing.
   std::optional<int> WaitForExit(int timeoutMs);

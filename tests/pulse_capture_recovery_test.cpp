@@ -39,23 +39,27 @@ TEST(PulseCaptureOpenDeathTest, NoServerPrintsTheOpenMessageAndExitsWithMinusOne
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(900));
 }
 
-// A server with no source at all fails the third step: connecting the record stream.
-TEST(PulseCaptureOpenDeathTest, ServerWithoutASourcePrintsTheQueueMessage) {
+// A source that is not there, named or default, cannot be opened: the open message, with
+// PulseAudio's "no such entity".
+TEST(PulseCaptureOpenDeathTest, MissingSourcePrintsTheOpenMessage) {
   // Forked at the statement, so the child does not start a server of its own. No thread runs
   // in this process yet.
   GTEST_FLAG_SET(death_test_style, "fast");
   VirtualMic mic;
   mic.Start();
   setenv("PULSE_SERVER", mic.Address().c_str(), 1);
+  const auto open = [](const char* source) {
+    if (source != nullptr) setenv("PULSE_SOURCE", source, 1);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    WaveCapture capture;
+    PulseCaptureDevice device;
+    OpenCapture(capture, device, kFrame, kSampleRate);
+  };
+  EXPECT_EXIT(open("nosuchsource"), testing::ExitedWithCode(255),
+              "^Error al abrir el dispositivo de audio A/D 5\n$");
   ASSERT_TRUE(Shell("pactl unload-module module-null-sink"));
-  EXPECT_EXIT(
-      {
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-        WaveCapture capture;
-        PulseCaptureDevice device;
-        OpenCapture(capture, device, kFrame, kSampleRate);
-      },
-      testing::ExitedWithCode(255), "Error al enviar el buffer al A/D 5\n");  // no such entity
+  EXPECT_EXIT(open(nullptr), testing::ExitedWithCode(255),
+              "^Error al abrir el dispositivo de audio A/D 5\n$");
 }
 
 class PulseCaptureRecoveryTest : public ::testing::Test {

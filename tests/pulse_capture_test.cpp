@@ -144,8 +144,8 @@ TEST_F(PulseCaptureTest, FramesArriveAtTheRateOfRealTime) {
   EXPECT_LE(frames, 1.25 * expected);
 }
 
-// A rate the server cannot take fails the second step of opening: preparing the stream.
-TEST(PulseCaptureOpenDeathTest, RateTheServerRejectsPrintsThePrepareMessage) {
+// A rate the input cannot take: it cannot be opened.
+TEST(PulseCaptureOpenDeathTest, RateTheServerRejectsPrintsTheOpenMessage) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -154,7 +154,8 @@ TEST(PulseCaptureOpenDeathTest, RateTheServerRejectsPrintsThePrepareMessage) {
         PulseCaptureDevice device;
         OpenCapture(capture, device, kFrame, 0);
       },
-      testing::ExitedWithCode(255), "Error al preparar la cabecera A/D 3\n");  // invalid argument
+      testing::ExitedWithCode(255),
+      "Error al abrir el dispositivo de audio A/D 3\n");  // invalid argument
 }
 
 }  // namespace

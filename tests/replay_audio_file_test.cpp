@@ -116,12 +116,24 @@ TEST_F(ReplayAudioFileTest, OtherRatesAreResampledKeepingTheSignal) {
   EXPECT_NE(notice.find("remuestreado a 16000 Hz"), std::string::npos) << notice;
 }
 
-TEST_F(ReplayAudioFileTest, AFileWithoutSamplesDecodesToNothing) {
+TEST_F(ReplayAudioFileTest, AFileWithoutSamplesIsAnError) {
   const std::string path =
       Write("none.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 1, std::vector<int16_t>{});
   const DecodeResult result = DecodeAudioFile(path);
-  EXPECT_EQ(result.error, "");
+  EXPECT_NE(result.error.find("no contiene audio"), std::string::npos) << result.error;
   EXPECT_TRUE(result.audio.samples.empty());
+}
+
+TEST_F(ReplayAudioFileTest, AWholeFileIsNotMarkedAsEndedEarly) {
+  for (int rate : {16000, 8000}) {
+    const std::string path =
+        Write("whole.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 1, std::vector<int16_t>(800, 7));
+    const DecodeResult result = DecodeAudioFile(path);
+    EXPECT_EQ(result.error, "");
+    EXPECT_FALSE(result.audio.endedEarly);
+    EXPECT_EQ(result.audio.framesRead, 800);
+    EXPECT_EQ(result.audio.headerFrames, 800);
+  }
 }
 
 TEST_F(ReplayAudioFileTest, BadFilesGiveOneSpanishLine) {

@@ -11,6 +11,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -103,6 +105,7 @@ class ReplayCliTest : public testing::Test {
 
   fs::path dir_;
   void CheckJsonLines(const std::string& clip);
+  std::string CutCopy(const std::string& name, int format, double keep);
 
   const std::string clip_ = QUELMORA_REPLAY_CLIP;
   const std::string speechClip_ = QUELMORA_REPLAY_SPEECH_CLIP;  // with noise; all three fates
@@ -166,8 +169,9 @@ TEST_F(ReplayCliTest, BadFilesExitTwoWithNothingOnStandardOutput) {
   fs::create_directory(dir_ / "carpeta");
   std::ofstream(dir_ / "empty.wav").close();
   std::ofstream(dir_ / "notes.wav") << "RIFF, pero no de verdad\n";
-  for (const fs::path& path :
-       {dir_ / "missing.wav", dir_ / "carpeta", dir_ / "empty.wav", dir_ / "notes.wav"}) {
+  const fs::path noSamples = WriteSamples("none.wav", {});
+  for (const fs::path& path : {dir_ / "missing.wav", dir_ / "carpeta", dir_ / "empty.wav",
+                               dir_ / "notes.wav", noSamples}) {
     SCOPED_TRACE(path);
     ExpectRefused(Replay({"--jsonl", path.string()}));
   }
@@ -179,7 +183,7 @@ TEST_F(ReplayCliTest, RecordingsShorterThanOneLoopFrameReportNoFrames) {
     const char* seconds;
   };
   // The start-up frame is not a loop frame, nor is a trailing partial one.
-  const Case cases[] = {{0, "0.00"}, {100, "0.00"}, {160, "0.01"}, {319, "0.01"}};
+  const Case cases[] = {{100, "0.00"}, {160, "0.01"}, {319, "0.01"}};
   for (auto [count, seconds] : cases) {
     SCOPED_TRACE(count);
     const std::string path = WriteSamples("short.wav", std::vector<int16_t>(count, 3000));
@@ -192,6 +196,55 @@ TEST_F(ReplayCliTest, RecordingsShorterThanOneLoopFrameReportNoFrames) {
   }
   const ReplayRun one = Replay({"--jsonl", WriteSamples("one.wav", std::vector<int16_t>(479, 0))});
   EXPECT_NE(one.out.find("\"frames\":1,"), std::string::npos) << one.out;
+}
+
+// The replay clip in another container, cut to `keep` of its bytes.
+std::string ReplayCliTest::CutCopy(const std::string& name, int format, double keep) {
+  SF_INFO in{};
+  SNDFILE* source = sf_open(clip_.c_str(), SFM_READ, &in);
+  EXPECT_NE(source, nullptr);
+  std::vector<int16_t> samples(static_cast<size_t>(in.frames));
+  sf_read_short(source, samples.data(), sf_count_t(samples.size()));
+  sf_close(source);
+  const std::string path = (dir_ / name).string();
+  SF_INFO out{};
+  out.samplerate = in.samplerate;
+  out.channels = 1;
+  out.format = format;
+  SNDFILE* copy = sf_open(path.c_str(), SFM_WRITE, &out);
+  EXPECT_NE(copy, nullptr) << sf_strerror(nullptr);
+  sf_write_short(copy, samples.data(), sf_count_t(samples.size()));
+  sf_close(copy);
+  fs::resize_file(path, static_cast<uintmax_t>(double(fs::file_size(path)) * keep));
+  return path;
+}
+
+TEST_F(ReplayCliTest, FilesCutShortSayHowMuchWasRead) {
+  for (const auto& [name, format] : {std::pair{"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                                     std::pair{"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}}) {
+    SCOPED_TRACE(name);
+    const ReplayRun run = Replay({CutCopy(name, format, 0.9)});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Tramas: "), std::string::npos) << run.out;
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_TRUE(std::regex_search(
+        run.err, std::regex("^quelmora-replay: aviso: .* termina antes de tiempo; solo se han "
+                            "leído [0-9.]+ s de los [0-9.]+ s que anuncia\n$")))
+        << run.err;
+  }
+}
+
+TEST_F(ReplayCliTest, FilesOfWhichNothingCanBeReadExitTwo) {
+  for (const auto& [name, format, keep] :
+       {std::tuple{"cut.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.9},
+        std::tuple{"head.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0.02}}) {
+    SCOPED_TRACE(name);
+    ExpectRefused(Replay({CutCopy(name, format, keep)}));
+  }
+  // A WAV header that announces audio, and nothing after it.
+  const std::string header = CutCopy("head.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1.0);
+  fs::resize_file(header, 44);
+  ExpectRefused(Replay({header}));
 }
 
 // Checks every record of a --jsonl --frames run against the frame records before it.

@@ -177,4 +177,90 @@ unsigned long X11Desktop::WaitForPopup(const std::string& resClass, int timeoutM
   return Poll([&] { return FindPopup(resClass); }, timeoutMs);
 }
 
+std::vector<unsigned long> X11Desktop::WindowList(unsigned long window, const std::string& property,
+                                                  unsigned long type) {
+  Atom actualType = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> values;
+  if (XGetWindowProperty(display_, window, XInternAtom(display_, property.c_str(), False), 0, 4096,
+                         False, type, &actualType, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 32) {
+      const auto* items = reinterpret_cast<const unsigned long*>(data);
+      values.assign(items, items + count);
+    }
+    XFree(data);
+  }
+  return values;
+}
+
+bool X11Desktop::WaitForWindowManager(int timeoutMs) {
+  return Poll(
+             [&]() -> unsigned long {
+               const auto check =
+                   WindowList(DefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+               return check.empty() ? 0 : check.front();
+             },
+             timeoutMs) != 0;
+}
+
+unsigned long X11Desktop::WaitForManagedWindow(const std::string& name, int timeoutMs) {
+  return Poll(
+      [&]() -> unsigned long {
+        for (unsigned long window :
+             WindowList(DefaultRootWindow(display_), "_NET_CLIENT_LIST", XA_WINDOW)) {
+          if (NameOf(display_, window) == name && Viewable(window)) return window;
+        }
+        return 0;
+      },
+      timeoutMs);
+}
+
+RootRect X11Desktop::FrameGeometry(unsigned long window) {
+  const Window root = DefaultRootWindow(display_);
+  Window frame = window;
+  for (;;) {
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display_, frame, &rootReturn, &parent, &children, &count) == 0) break;
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) break;
+    frame = parent;
+  }
+  return Geometry(frame);
+}
+
+RootRect X11Desktop::ScreenGeometry() {
+  return Geometry(DefaultRootWindow(display_));
+}
+
+std::vector<std::string> X11Desktop::AtomNames(unsigned long window, const std::string& property) {
+  std::vector<std::string> names;
+  for (unsigned long atom : WindowList(window, property, XA_ATOM)) {
+    char* name = XGetAtomName(display_, atom);
+    if (name != nullptr) {
+      names.emplace_back(name);
+      XFree(name);
+    }
+  }
+  return names;
+}
+
+bool X11Desktop::HasProperty(unsigned long window, const std::string& property) {
+  Atom actualType = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(display_, window, XInternAtom(display_, property.c_str(), False), 0, 1, False,
+                     AnyPropertyType, &actualType, &format, &count, &after, &data);
+  if (data != nullptr) XFree(data);
+  return actualType != 0;
+}
+
 }  // namespace quelmora::test_support

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct _XDisplay;
 
@@ -56,11 +57,26 @@ class X11Desktop {
   // A viewable override-redirect top-level of the client class `resClass`: a pop-up menu.
   unsigned long WaitForPopup(const std::string& resClass, int timeoutMs);
 
+  // Under a window manager.
+  // True once a window manager has announced itself on the root (_NET_SUPPORTING_WM_CHECK).
+  bool WaitForWindowManager(int timeoutMs);
+  // A viewable client named exactly `name` that the window manager lists in _NET_CLIENT_LIST.
+  unsigned long WaitForManagedWindow(const std::string& name, int timeoutMs);
+  // The window's frame: its ancestor that is a child of the root.
+  RootRect FrameGeometry(unsigned long window);
+  RootRect ScreenGeometry();
+  // The atoms of an ATOM property, by name; empty when it is not set.
+  std::vector<std::string> AtomNames(unsigned long window, const std::string& property);
+  bool HasProperty(unsigned long window, const std::string& property);
+
  private:
   unsigned long FindTopLevel(const std::string& name, bool viewable);
   unsigned long FindPopup(const std::string& resClass);
   bool OfClass(unsigned long window, const std::string& resClass);
   unsigned long FindDescendant(unsigned long parent, const std::string& resClass);
+  // The 32-bit items of a property of the given type (an Atom).
+  std::vector<unsigned long> WindowList(unsigned long window, const std::string& property,
+                                        unsigned long type);
 
   _XDisplay* display_ = nullptr;
 };

@@ -37,8 +37,10 @@ class PulseCaptureDevice::Connection {
     spec_ = {PA_SAMPLE_S16LE, static_cast<uint32_t>(format.sampleRate),
              static_cast<uint8_t>(format.channels)};
     const auto bufferBytes = static_cast<uint32_t>(samplesPerBuffer * format.blockAlign);
-    // Fragments of one buffer keep the delay from capture to reader near one buffer; a server
-    // queue no longer than the ring makes a stall lose old audio rather than deliver it late.
+    // Fragments of one buffer keep the delay from capture to reader near one buffer. When the
+    // program stalls, the server keeps the oldest audio of its full queue and drops the newest,
+    // so what comes after a stall is old: each run is stamped with its capture time, from the
+    // stream's timing information, and the reader judges how late it is.
     attr_.maxlength = bufferBytes * kCaptureBufferCount;
     attr_.tlength = static_cast<uint32_t>(-1);
     attr_.prebuf = static_cast<uint32_t>(-1);
@@ -72,24 +74,26 @@ class PulseCaptureDevice::Connection {
     return error != 0 ? error : PA_ERR_UNKNOWN;
   }
 
-  // The first connection: each step is waited for, and a failure is reported with its step.
+  // The first connection, waited for. Every failure on the way (no server, no such source, a
+  // format or a stream the server refuses) means the input cannot be opened; the buffers are
+  // the ring's own and are handed over only later, through Queue.
   CaptureOpenResult ConnectAndWait() {
-    if (!ConnectContext()) return {CaptureOpenStep::kOpenDevice, ContextError()};
+    constexpr CaptureOpenStep kOpen = CaptureOpenStep::kOpenDevice;
+    if (!ConnectContext()) return {kOpen, ContextError()};
     pa_context_state_t contextState;
     while (PA_CONTEXT_IS_GOOD(contextState = pa_context_get_state(context_)) &&
            contextState != PA_CONTEXT_READY) {
       pa_threaded_mainloop_wait(mainloop_);
     }
-    if (contextState != PA_CONTEXT_READY) return {CaptureOpenStep::kOpenDevice, ContextError()};
+    if (contextState != PA_CONTEXT_READY) return {kOpen, ContextError()};
 
-    if (!CreateStream()) return {CaptureOpenStep::kPrepareBuffers, ContextError()};
-    if (!ConnectStream()) return {CaptureOpenStep::kQueueBuffers, ContextError()};
+    if (!CreateStream() || !ConnectStream()) return {kOpen, ContextError()};
     pa_stream_state_t streamState;
     while (PA_STREAM_IS_GOOD(streamState = pa_stream_get_state(stream_)) &&
            streamState != PA_STREAM_READY) {
       pa_threaded_mainloop_wait(mainloop_);
     }
-    if (streamState != PA_STREAM_READY) return {CaptureOpenStep::kQueueBuffers, ContextError()};
+    if (streamState != PA_STREAM_READY) return {kOpen, ContextError()};
     return {};
   }
 
@@ -111,7 +115,8 @@ class PulseCaptureDevice::Connection {
   bool ConnectStream() {
     // Until Start the stream stays corked, so nothing is captured before the ring is queued.
     const auto flags = static_cast<pa_stream_flags_t>(
-        PA_STREAM_ADJUST_LATENCY | (started_ ? PA_STREAM_NOFLAGS : PA_STREAM_START_CORKED));
+        PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+        (started_ ? PA_STREAM_NOFLAGS : PA_STREAM_START_CORKED));
     return pa_stream_connect_record(stream_, nullptr, &attr_, flags) >= 0;
   }
 
@@ -195,10 +200,19 @@ class PulseCaptureDevice::Connection {
     while (pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
       // A hole (no data) carries no samples: nothing is made up for it.
       if (data != nullptr) {
-        self->queue_.Fill({static_cast<const int16_t*>(data), bytes / sizeof(int16_t)});
+        self->queue_.Fill({static_cast<const int16_t*>(data), bytes / sizeof(int16_t)},
+                          self->StampOfNextRead(stream));
       }
       pa_stream_drop(stream);
     }
+  }
+
+  // The stream's latency is how long ago the sample at its read index was captured.
+  CaptureStamp StampOfNextRead(pa_stream* stream) const {
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream, &latency, &negative) != 0 || negative != 0) return {};
+    return {CaptureClockNowUs() - static_cast<int64_t>(latency), static_cast<int32_t>(spec_.rate)};
   }
 
   static void OnRetry(pa_mainloop_api* api, pa_time_event* event, const timeval* /*when*/,

@@ -16,7 +16,7 @@ class PulseCaptureDevice final : public CaptureDevice {
   PulseCaptureDevice(const PulseCaptureDevice&) = delete;
   PulseCaptureDevice& operator=(const PulseCaptureDevice&) = delete;
 
-  // Connecting to the server, creating the record stream and connecting it are the three steps.
+  // Any failure to reach the server or to record from its source is an open failure.
   CaptureOpenResult Open(const CaptureFormat& format, int32_t samplesPerBuffer) override;
   int Queue(CaptureBuffer& buffer) override;
   void Start() override;

@@ -137,7 +137,9 @@ DialogBaseUnits BaseUnitsOf(const QFont& font) {
 }
 
 Qt::WindowFlags WindowFlagsFor(const DialogTemplate& dialog) {
-  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+  // An application window is a normal top-level, which taskbars list; others are dialogs.
+  Qt::WindowFlags flags =
+      ((dialog.styles & kAppWindow) != 0 ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint;
   if ((dialog.styles & kCaption) != 0) flags |= Qt::WindowTitleHint;
   if ((dialog.styles & kSystemMenu) != 0)
     flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;

@@ -48,8 +48,9 @@ QFont DialogFont(const DialogTemplate& dialog);
 // The base units of `font`, as a dialog manager measures them.
 DialogBaseUnits BaseUnitsOf(const QFont& font);
 
-// Qt window flags for the template's styles: title, system menu and minimise box as given,
-// never a maximise box unless asked for.
+// Qt window flags for the template's styles: an application window is a normal top-level,
+// any other a dialog; title, system menu and minimise box as given, never a maximise box
+// unless asked for.
 Qt::WindowFlags WindowFlagsFor(const DialogTemplate& dialog);
 
 // Creates the template's controls on `client`, in template order, each named by its id and

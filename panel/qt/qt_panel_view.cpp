@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "panel/control_panel_dialog.h"
+#include "panel/qt/frame_centring.h"
 #include "panel/qt/qt_panel_icon.h"
 #include "resources/panel_template.h"
 #include "resources/resource_ids.h"
@@ -22,6 +23,9 @@ namespace {
 
 // 40 Hz: the meters move smoothly without keeping the UI thread busy.
 constexpr int kMeterRefreshMs = 25;
+// How soon a vanished notification area is noticed. Qt follows the tray manager's selection
+// owner (or the StatusNotifier host) itself and has no signal for it, so it is asked.
+constexpr int kTrayWatchMs = 500;
 
 QString Text(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -80,8 +84,21 @@ QtPanelView::QtPanelView(AboutBoxRunner runAboutBox) : runAboutBox_(std::move(ru
   controls_ = BuildDialogControls(*client_, dialog, baseUnits_);
   setFixedSize(size.width, menuHeight + size.height);
 
+  // At 0,0 in its template: centred on the screen when it first opens.
+  new FrameCentring(*this, [] {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect();
+  });
+
   meterTimer_.setInterval(kMeterRefreshMs);
   connect(&meterTimer_, &QTimer::timeout, this, &QtPanelView::RefreshMeters);
+
+  trayWatch_.setInterval(kTrayWatchMs);
+  connect(&trayWatch_, &QTimer::timeout, this, [this] {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) return;
+    trayWatch_.stop();
+    if (panel_ != nullptr) panel_->OnNotificationAreaLost();
+  });
 }
 
 QtPanelView::~QtPanelView() = default;
@@ -209,10 +226,12 @@ void QtPanelView::AddTrayIcon(int iconId, std::string_view tip) {
             panel_->OnTrayNotify(iconId, event);
           });
   trayIcon_->show();
+  trayWatch_.start();
 }
 
 void QtPanelView::RemoveTrayIcon(int iconId) {
   if (trayIcon_ == nullptr || trayIcon_->objectName() != QString::number(iconId)) return;
+  trayWatch_.stop();
   trayIcon_->hide();
   // Deleted later: the removal may come from the icon's own signal.
   trayIcon_->deleteLater();
@@ -229,19 +248,11 @@ int QtPanelView::TrackPopupMenu(std::span<const MenuItem> items) {
   return chosen != nullptr ? chosen->data().toInt() : 0;
 }
 
-void QtPanelView::CenterOnScreen() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  const QRect area = screen->availableGeometry();
-  move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-}
-
 int QtPanelView::RunModalLoop() {
   // A loop of its own: QDialog::exec would end when the panel hides to the tray.
   QEventLoop loop;
   modalLoop_ = &loop;
   modalResult_ = 0;
-  CenterOnScreen();
   show();
   loop.exec(QEventLoop::DialogExec);
   modalLoop_ = nullptr;

@@ -84,7 +84,6 @@ class QtPanelView final : public QDialog, public PanelView {
   };
 
   QSlider* Slider(int id) const;
-  void CenterOnScreen();
 
   AboutBoxRunner runAboutBox_;
   ControlPanelDialog* panel_ = nullptr;
@@ -96,6 +95,7 @@ class QtPanelView final : public QDialog, public PanelView {
   std::vector<AttachedMeter> meters_;
   QTimer meterTimer_;
   QSystemTrayIcon* trayIcon_ = nullptr;
+  QTimer trayWatch_;  // while the icon is shown: is the notification area still there?
   QPoint trayNotifyPosition_;
   QEventLoop* modalLoop_ = nullptr;
   int modalResult_ = 0;

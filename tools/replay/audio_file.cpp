@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "detect/frame_source.h"
@@ -87,15 +89,14 @@ int16_t ToSixteenBits(double normalised, int64_t& clipped) {
   return static_cast<int16_t>(rounded);
 }
 
-std::string ReadDirect(OpenFile& file, const std::string& path, DecodedAudio& audio) {
+void ReadDirect(OpenFile& file, DecodedAudio& audio) {
   std::vector<int16_t> chunk(static_cast<size_t>(kChunkFrames));
   for (;;) {
     const sf_count_t got = sf_readf_short(file.sound, chunk.data(), kChunkFrames);
     if (got <= 0) break;
+    audio.framesRead += got;
     audio.samples.insert(audio.samples.end(), chunk.begin(), chunk.begin() + got);
   }
-  if (sf_error(file.sound) != SF_ERR_NO_ERROR) return "error al leer " + Quoted(path);
-  return {};
 }
 
 // Averages the channels of each frame, in channel order, in double precision.
@@ -122,11 +123,11 @@ std::string ReadConverted(OpenFile& file, const std::string& path, DecodedAudio&
     for (;;) {
       const sf_count_t got = ReadMono(file, interleaved, mono);
       if (got == 0) break;
+      audio.framesRead += got;
       for (sf_count_t i = 0; i < got; ++i) {
         audio.samples.push_back(ToSixteenBits(mono[size_t(i)], audio.clippedSamples));
       }
     }
-    if (sf_error(file.sound) != SF_ERR_NO_ERROR) return "error al leer " + Quoted(path);
     return {};
   }
 
@@ -143,6 +144,7 @@ std::string ReadConverted(OpenFile& file, const std::string& path, DecodedAudio&
   std::string failure;
   for (bool end = false; !end && failure.empty();) {
     const sf_count_t got = ReadMono(file, interleaved, mono);
+    audio.framesRead += got;
     for (sf_count_t i = 0; i < got; ++i)
       in[size_t(i)] = static_cast<float>(mono[size_t(i)]);
     end = got == 0;
@@ -168,9 +170,31 @@ std::string ReadConverted(OpenFile& file, const std::string& path, DecodedAudio&
     } while (data.input_frames > 0 || (end && data.output_frames_gen > 0));
   }
   src_delete(converter);
-  if (!failure.empty()) return failure;
-  if (sf_error(file.sound) != SF_ERR_NO_ERROR) return "error al leer " + Quoted(path);
-  return {};
+  return failure;
+}
+
+// libsndfile trims a data length that the header overstates to what the file holds, and says
+// so only in its log, as "data : <announced> (should be <held>)" in bytes. Returns the frames
+// the header announced, or -1 when the log says nothing of the kind.
+int64_t OverstatedFrames(SNDFILE* sound, int64_t heldFrames) {
+  std::string log(4096, '\0');
+  sf_command(sound, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+  for (size_t at = log.find("data"); at != std::string::npos; at = log.find("data", at + 1)) {
+    long long announced = 0;
+    long long held = 0;
+    if (std::sscanf(log.c_str() + at, "data : %lld (should be %lld)", &announced, &held) == 2 &&
+        held > 0 && announced > held) {
+      return std::llround(double(heldFrames) * double(announced) / double(held));
+    }
+  }
+  return -1;
+}
+
+// Formats seconds of the file with two decimals.
+std::string Seconds(int64_t frames, int rate) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", double(frames) / double(rate));
+  return text;
 }
 
 }  // namespace
@@ -187,9 +211,34 @@ DecodeResult DecodeAudioFile(const std::string& path) {
   audio.converted = !(file.info.samplerate == kSampleRate && file.info.channels == 1 &&
                       IsSixteenBitInteger(file.info.format));
   Reserve(audio.samples, file.info.frames, double(kSampleRate) / double(file.info.samplerate));
-  result.error = audio.converted ? ReadConverted(file, path, audio) : ReadDirect(file, path, audio);
-  if (!result.error.empty()) audio.samples.clear();
+  // libsndfile announces SF_COUNT_MAX for a stream whose length it cannot tell.
+  if (file.info.frames > 0 && file.info.frames != SF_COUNT_MAX) {
+    audio.headerFrames =
+        std::max<int64_t>(file.info.frames, OverstatedFrames(file.sound, file.info.frames));
+  }
+  if (audio.converted) {
+    result.error = ReadConverted(file, path, audio);
+  } else {
+    ReadDirect(file, audio);
+  }
+  if (result.error.empty() && audio.framesRead == 0)
+    result.error = Quoted(path) + " no contiene audio que se pueda leer";
+  if (!result.error.empty()) {
+    audio.samples.clear();
+    return result;
+  }
+  audio.endedEarly = sf_error(file.sound) != SF_ERR_NO_ERROR ||
+                     (audio.headerFrames >= 0 && audio.framesRead < audio.headerFrames);
   return result;
+}
+
+std::string EarlyEndNotice(const std::string& path, const DecodedAudio& audio) {
+  std::string notice = "aviso: " + Quoted(path) + " termina antes de tiempo; solo se han leído " +
+                       Seconds(audio.framesRead, audio.sourceRate);
+  if (audio.headerFrames > 0) {
+    notice += " de los " + Seconds(audio.headerFrames, audio.sourceRate) + " que anuncia";
+  }
+  return notice;
 }
 
 std::string ConversionNotice(const std::string& path, const DecodedAudio& audio) {

@@ -115,6 +115,10 @@ int main(int argc, char** argv) {
     }
     options = suggestion->options;
   }
+  if (decoded.audio.endedEarly) {
+    std::fprintf(stderr, "quelmora-replay: %s\n",
+                 EarlyEndNotice(options.file, decoded.audio).c_str());
+  }
 
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
