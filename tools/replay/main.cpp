@@ -56,6 +56,10 @@ std::optional<std::vector<int16_t>> Input(const quelmora::ReplayOptions& options
     std::fprintf(stderr, "quelmora-replay: %s\n",
                  ConversionNotice(options.file, decoded.audio).c_str());
   }
+  if (decoded.audio.endedEarly) {
+    std::fprintf(stderr, "quelmora-replay: %s\n",
+                 EarlyEndNotice(options.file, decoded.audio).c_str());
+  }
   return std::move(decoded.audio.samples);
 }
 
@@ -114,10 +118,6 @@ int main(int argc, char** argv) {
       return Fail(NoSoundsMessage(), kExitNoSounds);
     }
     options = suggestion->options;
-  }
-  if (decoded.audio.endedEarly) {
-    std::fprintf(stderr, "quelmora-replay: %s\n",
-                 EarlyEndNotice(options.file, decoded.audio).c_str());
   }
 
   static char buffer[1 << 16];
