@@ -6,6 +6,7 @@
 
 #include "detect/detection_context.h"
 #include "detect/detection_loop.h"
+#include "detect/sample_frame_source.h"
 #include "tools/replay/counting_action_output.h"
 
 namespace quelmora {
@@ -59,10 +60,11 @@ ReplaySummary RunReplay(const ReplayOptions& options, FrameSource& frames, Repla
   CountingFrameSource source(frames);
   CountingActionOutput output;
   DecisionHolder decisions;
-  // A frame-by-frame report shows every verdict; otherwise only the ones the tracker reads
-  // are worth computing.
-  const VerdictPolicy verdicts =
-      options.reportFrames ? VerdictPolicy::kEveryFrame : VerdictPolicy::kWhenRead;
+  // A frame-by-frame report and a picture show every verdict; otherwise only the ones the tracker
+  // reads are worth computing.
+  const VerdictPolicy verdicts = options.reportFrames || !options.plotFile.empty()
+                                     ? VerdictPolicy::kEveryFrame
+                                     : VerdictPolicy::kWhenRead;
   auto loop = std::make_unique<DetectionLoop>(context, source, output, &decisions, verdicts);
 
   ReplaySummary summary;
@@ -84,6 +86,12 @@ ReplaySummary RunReplay(const ReplayOptions& options, FrameSource& frames, Repla
   summary.actions = output.Total();
   report.End(summary);
   return summary;
+}
+
+ReplaySummary RunReplay(const ReplayOptions& options, std::span<const int16_t> samples,
+                        ReplayReport& report) {
+  SampleFrameSource source(samples);
+  return RunReplay(options, source, report);
 }
 
 }  // namespace quelmora
