@@ -9,9 +9,9 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   # engine peers and the replay tool
-  libfftw3-dev libspeexdsp-dev libsndfile1-dev libsamplerate0-dev
-  # platform: X11 injection, PulseAudio capture, Qt panel
-  libx11-dev libxtst-dev libxrandr-dev libpulse-dev qt6-base-dev qt6-base-dev-tools
+  libfftw3-dev libspeexdsp-dev libsndfile1-dev libsoxr-dev
+  # platform: X11 injection, PulseAudio capture, Qt panel, the replay tool's pictures
+  libx11-dev libxtst-dev libxrandr-dev libpulse-dev qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   # tests: a headless X server, a virtual microphone, speech clips, a tray, a window manager
   xvfb xauth x11-utils xdotool trayer openbox fonts-dejavu-core
   # tests: a headless Wayland compositor with XWayland

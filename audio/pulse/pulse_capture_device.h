@@ -7,6 +7,10 @@
 
 namespace quelmora {
 
+// Buffers per PulseAudio fragment. Two halve the wake-ups of libpulse's thread and of the
+// reader against one (50 a second each) and deliver a sound at most one buffer (10 ms) later.
+inline constexpr int kCaptureFragmentBuffers = 2;
+
 // The default PulseAudio source (PipeWire's pulse server alike), recorded on libpulse's own
 // thread straight into the queued buffers. When the connection breaks it says so once and
 // reconnects every 500 ms; the reader just waits meanwhile.
