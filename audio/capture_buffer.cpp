@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/capture_buffer.h"
 
 #include <chrono>
@@ -46,8 +47,12 @@ void FutexWakeOne(std::atomic<uint32_t>& word) {
 
 }  // namespace
 
-void CaptureBuffer::MarkDone() {
-  if (done.exchange(kDone, std::memory_order_release) == kReaderAsleep) FutexWakeOne(done);
+bool CaptureBuffer::MarkDoneQuietly() {
+  return done.exchange(kDone, std::memory_order_release) == kReaderAsleep;
+}
+
+void CaptureBuffer::WakeReader() {
+  FutexWakeOne(done);
 }
 
 void CaptureBuffer::WaitUntilDone() {
@@ -62,8 +67,14 @@ void CaptureBuffer::WaitUntilDone() {
   }
 }
 #else
-void CaptureBuffer::MarkDone() {
+bool CaptureBuffer::MarkDoneQuietly() {
+  // Whether the reader sleeps on this buffer is not known here: wake it at once.
   done.store(kDone, std::memory_order_release);
+  done.notify_one();
+  return false;
+}
+
+void CaptureBuffer::WakeReader() {
   done.notify_one();
 }
 
@@ -73,5 +84,9 @@ void CaptureBuffer::WaitUntilDone() {
   }
 }
 #endif
+
+void CaptureBuffer::MarkDone() {
+  if (MarkDoneQuietly()) WakeReader();
+}
 
 }  // namespace quelmora

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <atomic>
@@ -25,6 +26,10 @@ struct CaptureBuffer {
   void ClearDone() { done.store(kQueued, std::memory_order_relaxed); }
   // Device side: the samples written before this are the reader's after WaitUntilDone.
   void MarkDone();
+  // Device side: MarkDone in two halves, so that one wake-up can cover several buffers. True
+  // when the reader sleeps on this buffer; then WakeReader must follow.
+  bool MarkDoneQuietly();
+  void WakeReader();
   // Ring side: sleeps until the buffer is done, woken once, without polling or spinning.
   void WaitUntilDone();
 

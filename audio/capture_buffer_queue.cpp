@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/capture_buffer_queue.h"
 
 #include <algorithm>
@@ -14,11 +15,12 @@ bool CaptureBufferQueue::Push(CaptureBuffer& buffer) {
 }
 
 size_t CaptureBufferQueue::Fill(std::span<const int16_t> samples, CaptureStamp stamp) {
-  int64_t taken = 0;  // samples of this run written so far
+  CaptureBuffer* sleeper = nullptr;  // the reader sleeps on at most one buffer
+  int64_t taken = 0;                 // samples of this run written so far
   while (!samples.empty()) {
     if (filling_ == nullptr) {
       const uint32_t head = head_.load(std::memory_order_relaxed);
-      if (head == tail_.load(std::memory_order_acquire)) return samples.size();
+      if (head == tail_.load(std::memory_order_acquire)) break;
       filling_ = slots_[head % kSlots];
       filled_ = 0;
       head_.store(head + 1, std::memory_order_release);
@@ -34,11 +36,12 @@ size_t CaptureBufferQueue::Fill(std::span<const int16_t> samples, CaptureStamp s
           stamp.sampleRate == 0
               ? 0
               : stamp.firstSampleUs + (taken - 1) * kMicrosecondsPerSecond / stamp.sampleRate;
-      filling_->MarkDone();
+      if (filling_->MarkDoneQuietly()) sleeper = filling_;
       filling_ = nullptr;
     }
   }
-  return 0;
+  if (sleeper != nullptr) sleeper->WakeReader();
+  return samples.size();
 }
 
 }  // namespace quelmora

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <array>
@@ -25,9 +26,10 @@ class CaptureBufferQueue {
   bool Push(CaptureBuffer& buffer);
 
   // Device thread. Copies the samples into the oldest queued buffers, running on from one to the
-  // next; a buffer is marked done and its reader woken as soon as it is full. Samples that find
-  // no queued buffer are dropped. Returns how many were dropped. Each buffer marked done
-  // carries the capture time of its last sample, from `stamp`.
+  // next; a buffer is marked done as soon as it is full, and the reader, when it sleeps on one of
+  // them, is woken once all the samples are in, so that one wake-up covers every buffer they
+  // fill. Samples that find no queued buffer are dropped. Returns how many were dropped. Each
+  // buffer marked done carries the capture time of its last sample, from `stamp`.
   size_t Fill(std::span<const int16_t> samples, CaptureStamp stamp = {});
 
  private:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/scripted_capture_device.h"
 
 namespace quelmora {

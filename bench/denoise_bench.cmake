@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real FFT beside FFTW, and SuppressFrame beside speexdsp's preprocessor, on the same
 # speech-in-noise frames (made by tools/make-clips.sh, as for the tests).
 find_package(PkgConfig REQUIRED)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole detection loop per frame beside speexdsp's preprocessor on the same 60 s of speech
 # in noise (the suppressor's 10 s clip, six times).
 find_package(PkgConfig REQUIRED)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <benchmark/benchmark.h>
 #include <speex/speex_preprocess.h>
 
@@ -47,7 +48,9 @@ class CountingOutput final : public ActionOutput {
   int64_t actions = 0;
 };
 
-void BM_DetectionLoopFrame(benchmark::State& state) {
+// The whole loop with every verdict computed (the worst case: noise that keeps an utterance
+// open), or with only the verdicts the tracker reads.
+void BM_DetectionLoopFrame(benchmark::State& state, VerdictPolicy verdicts) {
   const std::vector<int16_t>& samples = MinuteOfSpeechInNoise();
   if (samples.empty()) {
     state.SkipWithError("speech clip missing: build the denoise_speech_clips target");
@@ -59,13 +62,14 @@ void BM_DetectionLoopFrame(benchmark::State& state) {
   context.settings.running = 1;
   CyclingSource source(samples);
   CountingOutput output;
-  DetectionLoop loop(context, source, output);
+  DetectionLoop loop(context, source, output, nullptr, verdicts);
   loop.Start();
   for (auto _ : state)
     benchmark::DoNotOptimize(loop.Step());
   state.counters["actions"] = static_cast<double>(output.actions);
 }
-BENCHMARK(BM_DetectionLoopFrame);
+BENCHMARK_CAPTURE(BM_DetectionLoopFrame, EveryVerdict, VerdictPolicy::kEveryFrame);
+BENCHMARK_CAPTURE(BM_DetectionLoopFrame, VerdictsRead, VerdictPolicy::kWhenRead);
 
 void BM_SpeexPreprocessFrameOnTheLoopClip(benchmark::State& state) {
   const std::vector<int16_t>& samples = MinuteOfSpeechInNoise();

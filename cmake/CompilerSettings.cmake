@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Signal code is checked to the last bit: no contraction of a*b+c into fused operations
 # behind our back, and never -ffast-math.
 add_compile_options(-ffp-contract=off -fno-fast-math)

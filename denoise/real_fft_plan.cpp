@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "denoise/real_fft_plan.h"
 
 #include <cmath>
@@ -7,6 +8,8 @@
 #include <immintrin.h>
 #define QUELMORA_FFT_X86 1
 #endif
+
+#include "cpu/cpu_features.h"
 
 namespace quelmora {
 namespace {
@@ -35,15 +38,17 @@ void AppendRecurrence(std::vector<Twiddle>& out, double theta, bool startAtOne, 
 
 }  // namespace
 
-FftKernel BestFftKernel() {
+std::vector<FftKernel> SupportedFftKernels() {
+  std::vector<FftKernel> kernels{FftKernel::kScalar};
 #if defined(QUELMORA_FFT_X86)
-  // Also right when a plan is built during static initialisation.
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx")) return FftKernel::kAvx;
-  return FftKernel::kSse2;
-#else
-  return FftKernel::kScalar;
+  kernels.push_back(FftKernel::kSse2);
+  if (HostCpuFeatures().avx) kernels.push_back(FftKernel::kAvx);
 #endif
+  return kernels;
+}
+
+FftKernel BestFftKernel() {
+  return SupportedFftKernels().back();
 }
 
 RealFftPlan::RealFftPlan(uint32_t n, FftKernel kernel) : n_(n), kernel_(kernel) {

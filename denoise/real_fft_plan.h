@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,9 @@ enum class FftKernel {
   kAvx,   // two complex values per register, chosen when the processor has AVX
 };
 
-// The widest kernel this build and this processor can run.
+// Every kernel this build and this processor can run, the plain one first.
+std::vector<FftKernel> SupportedFftKernels();
+// The widest of them.
 FftKernel BestFftKernel();
 
 // RealFft of one fixed size with its twiddle factors and bit-reversal swaps worked out once:

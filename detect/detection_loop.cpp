@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "detect/detection_loop.h"
 
 #include <algorithm>
@@ -16,11 +17,12 @@ constexpr float kDcBlockerPole = 0.995f;
 }  // namespace
 
 DetectionLoop::DetectionLoop(DetectionContext& context, FrameSource& source, ActionOutput& output,
-                             UtteranceObserver* observer)
+                             UtteranceObserver* observer, VerdictPolicy verdicts)
     : context_(context),
       source_(source),
       output_(output),
       observer_(observer),
+      verdicts_(verdicts),
       params_(std::make_unique<SuppressorParams>()),
       state_(std::make_unique<SuppressorState>()),
       suppressorInput_(std::make_unique<int16_t[]>(kFftSize)),
@@ -67,11 +69,14 @@ bool DetectionLoop::Step(FrameReport* report) {
   out.voiced = false;
   if (!out.running) return true;
 
-  // DC blocker and voicing test on the raw frame, then the utterance tracker. A sound heard
-  // too late fires nothing: the tracker forgets what it held from before and starts afresh on
-  // the first fresh frame below the threshold, since until then the level still carries the
-  // stale sound.
-  out.voiced = ClassifyFrame();
+  // DC blocker on the raw frame; the voicing test only when the tracker will read its verdict
+  // (or every verdict is asked for); then the utterance tracker. A sound heard too late fires
+  // nothing: the tracker forgets what it held from before and starts afresh on the first fresh
+  // frame below the threshold, since until then the level still carries the stale sound.
+  BlockDc();
+  if (verdicts_ == VerdictPolicy::kEveryFrame || (!trackerStale_ && tracker_.inSilence == 0)) {
+    out.voiced = ClassifyVoicing(voicingHistory_.data(), hammingWindow_.data(), voicingWorkspace_);
+  }
   if (trackerStale_) {
     if (stale || out.above) return true;
     tracker_ = UtteranceTracker{};
@@ -87,19 +92,24 @@ void DetectionLoop::UpdateDurationBar(FrameReport& report) {
   report.bar = report.above ? bar.SetPosition(bar.Position() + 1) : bar.SetPosition(0);
 }
 
-bool DetectionLoop::ClassifyFrame() {
+void DetectionLoop::BlockDc() {
   float* newest = voicingHistory_.data() + kHistoryKept;
   std::memmove(voicingHistory_.data(), voicingHistory_.data() + kFrameLength,
                sizeof(float) * kHistoryKept);
+  // The state in locals: the history's stores could alias the members and force a reload of
+  // both on every sample.
+  float prevInput = dcPrevInput_;
+  float prevOutput = dcPrevOutput_;
   for (int i = 0; i < kFrameLength; ++i) {
     const float x = frame_[i];
-    const float y = static_cast<float>(double(x) - double(dcPrevInput_) +
-                                       double(kDcBlockerPole) * double(dcPrevOutput_));
-    dcPrevOutput_ = y;
-    dcPrevInput_ = x;
+    const float y = static_cast<float>(double(x) - double(prevInput) +
+                                       double(kDcBlockerPole) * double(prevOutput));
+    prevOutput = y;
+    prevInput = x;
     newest[i] = y;
   }
-  return ClassifyVoicing(voicingHistory_.data(), hammingWindow_.data(), voicingWorkspace_);
+  dcPrevInput_ = prevInput;
+  dcPrevOutput_ = prevOutput;
 }
 
 void DetectionLoop::Run() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <array>
@@ -23,8 +24,16 @@ struct FrameReport {
   int32_t meter;  // the level meter's held position
   int32_t bar;    // the duration bar's held position
   bool above;     // the duration bar's test of the threshold
-  bool running;   // whether the frame was classified and tracked
-  bool voiced;    // the verdict; false when not running
+  bool running;   // whether the frame was tracked
+  bool voiced;    // the verdict; false when not running or not computed
+};
+
+// Which running frames get a verdict. The tracker reads a frame's verdict only while an
+// utterance is open as the frame begins, so the others need not be classified; the DC
+// blocker and the voicing history run on every running frame either way.
+enum class VerdictPolicy {
+  kWhenRead,    // classify only the frames whose verdict the tracker reads
+  kEveryFrame,  // classify every running frame (frame-by-frame reports, tests)
 };
 
 // The worker's per-frame procedure: suppressor, level, meters and, while running, the DC
@@ -33,7 +42,8 @@ struct FrameReport {
 class DetectionLoop {
  public:
   DetectionLoop(DetectionContext& context, FrameSource& source, ActionOutput& output,
-                UtteranceObserver* observer = nullptr);
+                UtteranceObserver* observer = nullptr,
+                VerdictPolicy verdicts = VerdictPolicy::kWhenRead);
   ~DetectionLoop();
   DetectionLoop(const DetectionLoop&) = delete;
   DetectionLoop& operator=(const DetectionLoop&) = delete;
@@ -54,12 +64,13 @@ class DetectionLoop {
 
  private:
   void UpdateDurationBar(FrameReport& report);
-  bool ClassifyFrame();
+  void BlockDc();
 
   DetectionContext& context_;
   FrameSource& source_;
   ActionOutput& output_;
   UtteranceObserver* observer_;
+  VerdictPolicy verdicts_;
 
   std::array<float, kAnalysisLength> hammingWindow_{};
   std::array<int16_t, kFrameLength> frame_{};

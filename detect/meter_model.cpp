@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "detect/meter_model.h"
 
 #include <algorithm>
@@ -22,8 +23,8 @@ MeterModel::Snapshot MeterModel::Unpack(uint64_t bits) {
           static_cast<int32_t>(static_cast<uint32_t>(bits))};
 }
 
-MeterModel::MeterModel(int32_t minimum, int32_t maximum)
-    : bits_(Pack({minimum, maximum, minimum})) {}
+MeterModel::MeterModel(int32_t minimum, int32_t maximum, MeterChangeSignal* changes)
+    : bits_(Pack({minimum, maximum, minimum})), changes_(changes) {}
 
 int32_t MeterModel::SetPosition(int32_t position) {
   uint64_t old = bits_.load(std::memory_order_relaxed);
@@ -31,7 +32,9 @@ int32_t MeterModel::SetPosition(int32_t position) {
   do {
     next = Unpack(old);
     next.position = Clamp(position, next.minimum, next.maximum);
+    if (Pack(next) == old) return next.position;  // unchanged: nothing to store or show
   } while (!bits_.compare_exchange_weak(old, Pack(next), std::memory_order_relaxed));
+  if (changes_ != nullptr) changes_->Notify();
   return next.position;
 }
 
@@ -53,7 +56,9 @@ void MeterModel::SetRange(int32_t minimum, int32_t maximum) {
     next.minimum = minimum;
     next.maximum = maximum;
     next.position = Clamp(next.position, minimum, maximum);
+    if (Pack(next) == old) return;
   } while (!bits_.compare_exchange_weak(old, Pack(next), std::memory_order_relaxed));
+  if (changes_ != nullptr) changes_->Notify();
 }
 
 }  // namespace quelmora

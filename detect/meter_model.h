@@ -1,16 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "detect/meter_change_signal.h"
+
 namespace quelmora {
 
 // A progress meter shared by the worker (sets and reads the position) and the UI thread
 // (sets the range, shows the position). Like a progress bar, it holds a position only within
-// its range. Lock-free: the worker never waits for the UI thread.
+// its range. Lock-free: the worker never waits for the UI thread. Every change of position or
+// range notifies `changes`, when given.
 class MeterModel {
  public:
-  MeterModel(int32_t minimum, int32_t maximum);
+  MeterModel(int32_t minimum, int32_t maximum, MeterChangeSignal* changes = nullptr);
   MeterModel(const MeterModel&) = delete;
   MeterModel& operator=(const MeterModel&) = delete;
 
@@ -21,6 +25,7 @@ class MeterModel {
   void SetRange(int32_t minimum, int32_t maximum);
   int32_t Minimum() const;
   int32_t Maximum() const;
+  MeterChangeSignal* Changes() const { return changes_; }
 
  private:
   struct Snapshot {
@@ -33,6 +38,7 @@ class MeterModel {
 
   // Range and position change together: 16-bit minimum, 16-bit maximum, 32-bit position.
   std::atomic<uint64_t> bits_;
+  MeterChangeSignal* changes_;
 };
 
 }  // namespace quelmora

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "detect/voicing_kernels.h"
 
 #include <vector>
 
+#include "cpu/cpu_features.h"
 #include "detect/voicing_autocorrelation.h"
 #include "detect/voicing_lpc.h"
 
@@ -16,11 +18,11 @@ std::vector<VoicingKernels> DetectKernels() {
   std::vector<VoicingKernels> kernels{
       {"reference", AutocorrelateReference, InverseFilterReference}};
 #ifdef QUELMORA_VOICING_SIMD
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+  const CpuFeatures& cpu = HostCpuFeatures();
+  if (cpu.avx2Fma) {
     kernels.push_back({"avx2", AutocorrelateAvx2, InverseFilterAvx2});
   }
-  if (__builtin_cpu_supports("avx512f")) {
+  if (cpu.avx512f) {
     kernels.push_back({"avx512", AutocorrelateAvx512, InverseFilterAvx512});
   }
 #endif

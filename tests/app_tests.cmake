@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Qt view and the program. Widget tests run on Qt's offscreen platform, without X.
 if(QUELMORA_LINUX)
   find_package(Qt6 REQUIRED COMPONENTS Test)
@@ -9,6 +10,10 @@ if(QUELMORA_LINUX)
     SOURCES about_dialog_test.cpp
     LIBS quelmora_app Qt6::Test
     PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+
+  quelmora_test(action_output_choice_tests
+    SOURCES action_output_choice_test.cpp
+    LIBS quelmora_output_choice)
 
   # The real program on a private X server; these start servers of their own: run alone.
   # The program lets one instance per user run, through a socket in the abstract namespace,
@@ -42,6 +47,14 @@ if(QUELMORA_LINUX)
   target_compile_definitions(program_window_manager_tests PRIVATE
                              QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
   add_dependencies(program_window_manager_tests quelmora)
+
+  # The program on a headless Weston with XWayland: a Wayland session without a GPU.
+  quelmora_test(wayland_session_tests
+    SOURCES wayland_session_test.cpp weston_server.cpp
+    LIBS quelmora_program_test_support quelmora_virtual_mic quelmora_x11_action
+    PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
+  target_compile_definitions(wayland_session_tests PRIVATE QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
+  add_dependencies(wayland_session_tests quelmora)
 
   unset(CMAKE_CROSSCOMPILING_EMULATOR)
 endif()

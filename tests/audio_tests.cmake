@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 quelmora_test(capture_tests
   SOURCES wave_capture_test.cpp capture_buffer_queue_test.cpp
   LIBS quelmora_capture)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 quelmora_test(denoise_fft_tests
   SOURCES real_fft_test.cpp real_fft_plan_test.cpp
   LIBS quelmora_denoise)

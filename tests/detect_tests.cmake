@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 quelmora_test(detect_core_tests
   SOURCES detection_settings_test.cpp utterance_tracker_test.cpp meter_model_test.cpp
   LIBS quelmora_detect_core)
@@ -9,6 +10,15 @@ if(QUELMORA_LINUX)
   target_link_libraries(quelmora_x11_test_support PUBLIC X11::X11)
 
   quelmora_test(x11_action_output_tests
-    SOURCES x11_action_output_test.cpp
+    SOURCES x11_action_output_test.cpp x_server_probe_test.cpp
     LIBS quelmora_x11_action quelmora_x11_test_support)
+
+  # The virtual-device output through a pipe: no test machine has /dev/uinput.
+  quelmora_test(uinput_action_output_tests
+    SOURCES uinput_action_output_test.cpp
+    LIBS quelmora_uinput_action)
+  add_test(NAME uinput_udev_rule_installed
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR}
+            -DRULE=${PROJECT_SOURCE_DIR}/detect/uinput/70-quelmora-uinput.rules
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/udev_rule_install_test.cmake)
 endif()

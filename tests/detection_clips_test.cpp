@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole loop on recorded speech: espeak-ng clips made by tools/make-clips.sh.
 #include <gtest/gtest.h>
 
@@ -134,6 +135,83 @@ TEST(DetectionClipsTest, AMinuteOfDigitalZerosChangesNothingThatFollows) {
                                      60 * kSampleRate / kFrameLength + kLeadFrames - 1);
     EXPECT_EQ(plain.actions.size(), c.actions);
     EXPECT_EQ(afterZeros.actions.size(), plain.actions.size());
+  }
+}
+
+// Every frame's report and every decision of one run, with the verdict policy given.
+struct Trace {
+  std::vector<FrameReport> frames;
+  std::vector<bool> verdictRead;  // an utterance was open as the frame began
+  std::vector<UtteranceDecision> decisions;
+  std::vector<std::string> actions;
+};
+
+Trace TraceRun(const std::vector<int16_t>& samples, const Options& options,
+               VerdictPolicy verdicts) {
+  DetectionContext context;
+  context.levelMeter.SetRange(0, 30);
+  context.settings.thresholdPosition = options.thresholdPosition;
+  context.settings.acceptUnvoiced = options.acceptUnvoiced;
+  context.settings.acceptVoiced = options.acceptVoiced;
+  context.settings.allowDoubleClick = options.allowDoubleClick;
+  context.settings.running = 1;
+  SampleFrameSource source(samples);
+  RecordingActionOutput output;
+  RecordingObserver observer;
+  DetectionLoop loop(context, source, output, &observer, verdicts);
+  Trace trace;
+  if (!loop.Start()) return trace;
+  FrameReport report{};
+  bool open = loop.Tracker().inSilence == 0;
+  while (loop.Step(&report)) {
+    trace.frames.push_back(report);
+    trace.verdictRead.push_back(open);
+    open = loop.Tracker().inSilence == 0;
+  }
+  trace.decisions = observer.decisions;
+  trace.actions = output.actions;
+  return trace;
+}
+
+TEST(DetectionClipsTest, ClassifyingOnlyTheVerdictsReadDecidesExactlyAsClassifyingEveryFrame) {
+  // Voicing choices that make the verdicts count, on voiced, unvoiced and noisy clips.
+  const ClipCase cases[] = {
+      {"pa", {.acceptUnvoiced = 0}, 0, RejectReason::kNone},
+      {"vowel", {.acceptUnvoiced = 0}, 0, RejectReason::kNone},
+      {"hiss", {.acceptVoiced = 0}, 0, RejectReason::kNone},
+      {"pa-pa", {.acceptUnvoiced = 0, .allowDoubleClick = 1}, 0, RejectReason::kNone},
+      {"pa-pa-noisy", {.thresholdPosition = 0, .acceptVoiced = 0}, 0, RejectReason::kNone},
+      {"hiss-noisy", {.thresholdPosition = 0, .acceptUnvoiced = 0}, 0, RejectReason::kNone},
+  };
+  for (const ClipCase& c : cases) {
+    SCOPED_TRACE(c.clip);
+    const std::vector<int16_t> samples = LoadClip(c.clip);
+    const Trace every = TraceRun(samples, c.options, VerdictPolicy::kEveryFrame);
+    const Trace read = TraceRun(samples, c.options, VerdictPolicy::kWhenRead);
+    ASSERT_EQ(read.frames.size(), every.frames.size());
+    int verdictsRead = 0;
+    for (size_t k = 0; k < every.frames.size(); ++k) {
+      SCOPED_TRACE(k);
+      ASSERT_EQ(read.frames[k].level, every.frames[k].level);
+      ASSERT_EQ(read.frames[k].meter, every.frames[k].meter);
+      ASSERT_EQ(read.frames[k].bar, every.frames[k].bar);
+      ASSERT_EQ(read.verdictRead[k], every.verdictRead[k]);
+      if (every.verdictRead[k]) {
+        ASSERT_EQ(read.frames[k].voiced, every.frames[k].voiced);
+        ++verdictsRead;
+      }
+    }
+    EXPECT_GT(verdictsRead, 0);
+    EXPECT_LT(verdictsRead, static_cast<int>(every.frames.size()));
+    ASSERT_EQ(read.decisions.size(), every.decisions.size());
+    EXPECT_FALSE(every.decisions.empty());
+    for (size_t i = 0; i < every.decisions.size(); ++i) {
+      EXPECT_EQ(read.decisions[i].length, every.decisions[i].length);
+      EXPECT_EQ(read.decisions[i].voicedShare, every.decisions[i].voicedShare);
+      EXPECT_EQ(read.decisions[i].fired, every.decisions[i].fired);
+      EXPECT_EQ(read.decisions[i].reason, every.decisions[i].reason);
+    }
+    EXPECT_EQ(read.actions, every.actions);
   }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The detection loop on the real capture path: the capture ring on the PulseAudio virtual
 // microphone, with "pa" played into it.
 #include <gtest/gtest.h>

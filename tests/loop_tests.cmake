@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The detection loop, alone and on speech clips.
 add_test(NAME make_test_clips
          COMMAND ${PROJECT_SOURCE_DIR}/tools/make-clips.sh detection ${CMAKE_BINARY_DIR}/clips)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "detect/meter_model.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,44 @@ TEST(MeterModelTest, ConcurrentRangeChangesNeverLeaveAPositionOutside) {
   }
   ui.join();
   EXPECT_LE(meter.Position(), meter.Maximum());
+}
+
+class CountingWaker final : public MeterWaker {
+ public:
+  void Wake() override { ++wakes; }
+  int wakes = 0;
+};
+
+TEST(MeterModelTest, OnlyAMoveWakesTheDisplayAndOnlyOnceUntilItRearms) {
+  MeterChangeSignal changes;
+  CountingWaker waker;
+  changes.SetWaker(&waker);
+  MeterModel level(0, 30, &changes);
+  MeterModel bar(1, 300, &changes);
+
+  level.SetPosition(5);  // not armed yet: no display is looking
+  EXPECT_EQ(waker.wakes, 0);
+
+  changes.Rearm();
+  level.SetPosition(5);       // held already
+  bar.SetPosition(0);         // held as the minimum it already holds
+  level.SetRange(0, 30);      // the range it has
+  EXPECT_EQ(waker.wakes, 0);  // digital silence: nothing moved, nobody woken
+
+  level.SetPosition(6);
+  bar.SetPosition(2);
+  level.SetPosition(7);
+  EXPECT_EQ(waker.wakes, 1);  // coalesced until the display re-arms
+
+  changes.Rearm();
+  level.SetRange(0, 90);  // the range counts as a move too
+  EXPECT_EQ(waker.wakes, 2);
+
+  changes.Rearm();
+  EXPECT_TRUE(changes.Disarm());  // hidden: moves wake nobody
+  level.SetPosition(50);
+  EXPECT_EQ(waker.wakes, 2);
+  EXPECT_FALSE(changes.Disarm());
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The panel's behaviour and its templates: no toolkit, so they also run in the sanitizer build.
 if(TARGET quelmora_panel)
   quelmora_test(panel_tests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program end to end: a private X server with a tray, a virtual microphone, and a
 // window of the test's own that should receive the clicks.
 #include <gtest/gtest.h>
@@ -132,7 +133,7 @@ class ProgramEndToEndTest : public ::testing::Test {
 TEST_F(ProgramEndToEndTest, SpokenPaClicksUntilStoppedFromTheTrayThenSalirEnds) {
   test_support::X11TestWindow target(xvfb_.DisplayName());
   ASSERT_TRUE(target.Ready());
-  ProgramProcess program(QUELMORA_PROGRAM, {},
+  ProgramProcess program(test_support::ProgramUnderTest(QUELMORA_PROGRAM), {},
                          {{"DISPLAY", xvfb_.DisplayName()}, {"PULSE_SERVER", mic_.Address()}});
   const unsigned long panel = desktop_.WaitForTopLevel("Quelmora", true, kWindowTimeoutMs);
   ASSERT_NE(panel, 0u);

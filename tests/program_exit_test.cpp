@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program under a private X server: how it ends.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -28,7 +29,7 @@ TEST(ProgramExitTest, AudioDeviceThatCannotOpenEndsTheProgramWith255) {
   ASSERT_TRUE(desktop.Ready());
 
   // A PulseAudio address where no server listens.
-  ProgramProcess program(QUELMORA_PROGRAM, {},
+  ProgramProcess program(test_support::ProgramUnderTest(QUELMORA_PROGRAM), {},
                          {{"DISPLAY", xvfb.DisplayName()},
                           {"PULSE_SERVER", "unix:/nonexistent/quelmora-no-server/native"}});
   ASSERT_TRUE(program.Started());
@@ -37,8 +38,10 @@ TEST(ProgramExitTest, AudioDeviceThatCannotOpenEndsTheProgramWith255) {
   const std::optional<int> status = program.WaitForExit(kExitTimeoutMs);
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_EQ(DescribeStatus(*status), "exit 255") << program.Errors();
+  // The worker says which action output it uses before it opens the microphone.
   EXPECT_TRUE(std::regex_match(program.Output(),
-                               std::regex("Error al abrir el dispositivo de audio A/D -?[0-9]+\n")))
+                               std::regex("Salida de acciones: extensión XTEST del servidor X\\.\n"
+                                          "Error al abrir el dispositivo de audio A/D -?[0-9]+\n")))
       << program.Output();
 }
 
@@ -74,7 +77,7 @@ TEST(ProgramExitTest, ClosingThePanelWhileDetectionRunsEndsWithZero) {
   };
   for (const Closer& closer : closers) {
     SCOPED_TRACE(closer.how);
-    ProgramProcess program(QUELMORA_PROGRAM, {},
+    ProgramProcess program(test_support::ProgramUnderTest(QUELMORA_PROGRAM), {},
                            {{"DISPLAY", xvfb.DisplayName()}, {"PULSE_SERVER", mic.Address()}});
     const unsigned long panel = desktop.WaitForTopLevel("Quelmora", true, kWindowTimeoutMs);
     ASSERT_NE(panel, 0u);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/program_process.h"
 
 #include <fcntl.h>
@@ -103,6 +104,11 @@ std::string ProgramProcess::Output() const {
 
 std::string ProgramProcess::Errors() const {
   return ReadFile(dir_ + "/stderr");
+}
+
+std::string ProgramUnderTest(const std::string& built) {
+  const char* installed = std::getenv("QUELMORA_PROGRAM_UNDER_TEST");
+  return installed != nullptr && *installed != '\0' ? installed : built;
 }
 
 std::string DescribeStatus(int status) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <sys/types.h>
@@ -35,6 +36,10 @@ class ProgramProcess {
   std::optional<int> status_;
   std::string dir_;
 };
+
+// The program binary the tests start: the one QUELMORA_PROGRAM_UNDER_TEST names when set (an
+// installed copy), else `built`.
+std::string ProgramUnderTest(const std::string& built);
 
 // Describes a wait status for messages: "exit 0", "signal 6".
 std::string DescribeStatus(int status);

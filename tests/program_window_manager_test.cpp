@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program under a real window manager that draws frames: where its windows sit and
 // whether the panel is a window a taskbar lists.
 #include <gtest/gtest.h>

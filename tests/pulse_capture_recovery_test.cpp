@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Capture with no server, and across a server restart: each on an address of its own.
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Capture from the shared virtual microphone (PULSE_SERVER); without one, a server of its own.
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "denoise/real_fft_plan.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,7 @@ TEST(RealFftPlanTest, IdenticalToTheRecurrenceTransform) {
   std::uniform_int_distribution<int> sample(-32768, 32767);
   std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
   std::uniform_int_distribution<int> exponent(-30, 30);
-  std::vector<FftKernel> kernels = {FftKernel::kScalar};
-#if defined(__x86_64__)
-  kernels.push_back(FftKernel::kSse2);
-  if (__builtin_cpu_supports("avx")) kernels.push_back(FftKernel::kAvx);
-#endif
-  for (FftKernel kernel : kernels) {
+  for (FftKernel kernel : SupportedFftKernels()) {
     for (uint32_t n = 2; n <= 1024; n *= 2) {
       SCOPED_TRACE("n=" + std::to_string(n) + " kernel " + std::to_string(int(kernel)));
       const RealFftPlan plan(n, kernel);

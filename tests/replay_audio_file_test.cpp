@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/replay/audio_file.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -123,6 +125,44 @@ TEST_F(ReplayAudioFileTest, OtherRatesAreResampledKeepingTheSignal) {
   const std::string notice = ConversionNotice(path, result.audio);
   EXPECT_NE(notice.find("44100 Hz"), std::string::npos) << notice;
   EXPECT_NE(notice.find("remuestreado a 16000 Hz"), std::string::npos) << notice;
+}
+
+// The loop reads a frame at a time: any sequence of read sizes must hand out the same samples,
+// across the chunks the file is read in and the resampler's blocks.
+TEST_F(ReplayAudioFileTest, ReadsOfAnySizeGiveTheSameSamples) {
+  std::vector<int16_t> mono(20000);
+  std::vector<int16_t> stereo;
+  for (size_t i = 0; i < mono.size(); ++i) {
+    mono[i] = static_cast<int16_t>((i * 7919) % 20000 - 10000);
+    stereo.insert(stereo.end(), {mono[i], static_cast<int16_t>(-mono[i])});
+  }
+  const std::string paths[] = {
+      Write("direct.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 1, mono),
+      Write("mixed.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 2, stereo),
+      Write("resampled.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, mono),
+  };
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const DecodeResult whole = DecodeAudioFile(path);
+    ASSERT_EQ(whole.error, "");
+    ASSERT_FALSE(whole.audio.samples.empty());
+    for (size_t size : {size_t{1}, size_t{159}, size_t{160}, size_t{4097}, size_t{70000}}) {
+      SCOPED_TRACE(size);
+      std::string error;
+      const std::unique_ptr<AudioFileReader> reader = AudioFileReader::Open(path, error);
+      ASSERT_NE(reader, nullptr) << error;
+      std::vector<int16_t> samples;
+      std::vector<int16_t> chunk(size);
+      for (size_t got; (got = reader->Read(chunk.data(), size)) > 0;) {
+        samples.insert(samples.end(), chunk.begin(), chunk.begin() + got);
+        if (got < size) {
+          EXPECT_EQ(reader->Read(chunk.data(), size), 0u);  // short only at the end
+        }
+      }
+      EXPECT_EQ(reader->Error(), "");
+      EXPECT_EQ(samples, whole.audio.samples);
+    }
+  }
 }
 
 TEST_F(ReplayAudioFileTest, AFileWithoutSamplesIsAnError) {

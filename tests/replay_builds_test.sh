@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Replays one clip with two builds of quelmora-replay (the normal and the sanitizer build) and
 # requires the same bytes from both: replay_builds_test.sh BINARY PEER CLIP.
 # Exits 77 (skipped) when the peer has not been built.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built quelmora-replay binary as its users do and checks what it prints.
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 quelmora_test(replay_unit_tests
   SOURCES replay_options_test.cpp replay_audio_file_test.cpp replay_report_test.cpp
   LIBS quelmora_replay_io PkgConfig::SNDFILE)
@@ -31,4 +32,43 @@ if(NOT QUELMORA_SANITIZE)
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/replay_builds_test.sh
             $<TARGET_FILE:quelmora-replay> ${QUELMORA_REPLAY_PEER} ${replay_speech_clip})
   set_tests_properties(replay_matches_sanitizer_build PROPERTIES SKIP_RETURN_CODE 77)
+endif()
+
+# The tuning tools: options and the picture's columns; the suggestion on recordings made as
+# the README says (the room, then syllables) in white, pink and brown noise; listening on the
+# virtual microphone and the picture itself where the platform pieces are built.
+quelmora_test(replay_tuning_tests SOURCES replay_tuning_test.cpp LIBS quelmora_replay_run)
+
+set(replay_tuning_clips ${CMAKE_CURRENT_BINARY_DIR}/tuning-clips)
+add_custom_command(OUTPUT ${replay_tuning_clips}/clean.wav
+  COMMAND ${replay_clip_script} tuning ${replay_tuning_clips}
+  DEPENDS ${replay_clip_script} VERBATIM)
+add_custom_target(replay_tuning_clips DEPENDS ${replay_tuning_clips}/clean.wav)
+add_library(quelmora_replay_process STATIC replay_process.cpp)
+target_include_directories(quelmora_replay_process PUBLIC ${PROJECT_SOURCE_DIR})
+
+if(QUELMORA_LINUX)
+  set(replay_has_platform 1)
+else()
+  set(replay_has_platform 0)
+endif()
+quelmora_test(replay_suggest_tests SOURCES replay_suggest_test.cpp LIBS quelmora_replay_process)
+target_compile_definitions(replay_suggest_tests PRIVATE
+  QUELMORA_REPLAY_BINARY="$<TARGET_FILE:quelmora-replay>"
+  QUELMORA_TUNING_CLIPS="${replay_tuning_clips}"
+  QUELMORA_REPLAY_HAS_PLATFORM=${replay_has_platform}
+  QUELMORA_REPLAY_SANITIZED=$<BOOL:${QUELMORA_SANITIZE}>)
+add_dependencies(replay_suggest_tests quelmora-replay replay_tuning_clips)
+
+if(QUELMORA_LINUX)
+  find_package(Qt6 REQUIRED COMPONENTS Gui)
+  quelmora_test(replay_listen_plot_tests
+    SOURCES replay_listen_plot_test.cpp
+    LIBS quelmora_replay_io quelmora_replay_process quelmora_virtual_mic Qt6::Gui
+         PkgConfig::SNDFILE
+    PROPERTIES RESOURCE_LOCK virtual_mic TIMEOUT 120)
+  target_compile_definitions(replay_listen_plot_tests PRIVATE
+    QUELMORA_REPLAY_BINARY="$<TARGET_FILE:quelmora-replay>"
+    QUELMORA_TUNING_CLIPS="${replay_tuning_clips}")
+  add_dependencies(replay_listen_plot_tests quelmora-replay replay_tuning_clips)
 endif()

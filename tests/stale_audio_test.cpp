@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio that reaches the loop long after it was captured (the program was stalled) moves the
 // meters but fires nothing; the tracker starts afresh on fresh audio.
 #include <gtest/gtest.h>

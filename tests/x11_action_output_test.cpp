@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 // Xlib's macros (None, Bool, ...) must come after gtest.
 #include <X11/Xlib.h>
@@ -80,26 +81,8 @@ TEST(X11ActionOutputWithoutDisplayTest, SaysSoOnceAndDropsActions) {
   }
   const std::string printed = ::testing::internal::GetCapturedStdout();
   if (old != nullptr) setenv("DISPLAY", saved.c_str(), 1);
-  EXPECT_NE(printed.find("Entrada sintetica no disponible"), std::string::npos) << printed;
-  EXPECT_EQ(printed.find("Entrada sintetica", 1), std::string::npos) << "printed twice";
-}
-
-TEST(X11ActionOutputWithoutDisplayTest, WaylandSessionIsAnnounced) {
-  setenv("XDG_SESSION_TYPE", "wayland", 1);
-  unsetenv("WAYLAND_DISPLAY");
-  EXPECT_TRUE(IsWaylandSession());
-  std::FILE* console = std::tmpfile();
-  { X11ActionOutput output(":9999", console); }
-  std::rewind(console);
-  char buffer[512] = {};
-  const size_t n = std::fread(buffer, 1, sizeof buffer - 1, console);
-  std::fclose(console);
-  EXPECT_NE(std::string(buffer, n).find("Wayland"), std::string::npos);
-  unsetenv("XDG_SESSION_TYPE");
-  setenv("WAYLAND_DISPLAY", "wayland-0", 1);
-  EXPECT_TRUE(IsWaylandSession());
-  unsetenv("WAYLAND_DISPLAY");
-  EXPECT_FALSE(IsWaylandSession());
+  EXPECT_NE(printed.find("Entrada sintética no disponible"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("Entrada sintética", 1), std::string::npos) << "printed twice";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing need on Debian 12; skips what is there.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Installs what building, running and testing need on Debian 12, and any packages named as
+# arguments; skips what is there.
 set -euo pipefail
 
 packages=(
@@ -7,19 +9,24 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   # engine peers and the replay tool
-  libfftw3-dev libspeexdsp-dev libsndfile1-dev libsamplerate0-dev
-  # platform: X11 injection, PulseAudio capture, Qt panel
-  libx11-dev libxtst-dev libpulse-dev qt6-base-dev qt6-base-dev-tools
+  libfftw3-dev libspeexdsp-dev libsndfile1-dev libsoxr-dev
+  # platform: X11 injection, PulseAudio capture, Qt panel, the replay tool's pictures
+  libx11-dev libxtst-dev libxrandr-dev libpulse-dev qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   # tests: a headless X server, a virtual microphone, speech clips, a tray, a window manager
   xvfb xauth x11-utils xdotool trayer openbox fonts-dejavu-core
+  # tests: a headless Wayland compositor with XWayland
+  weston xwayland
   pulseaudio pulseaudio-utils espeak-ng sox
   # tests: the Python model the engine is checked against
   python3
+  # tests: the menu entry and the metainfo validators, the manual pages' formatter
+  desktop-file-utils appstream groff-base
   # the Windows build, cross-compiled and tested under wine (the wine wrapper is only recommended
   # by wine64, and recommendations are skipped)
   g++-mingw-w64-x86-64-posix wine64 wine
   # the Windows installer
   nsis
+  "$@"
 )
 
 missing=()

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the speech clips the tests and benchmarks use, with espeak-ng and sox, byte-identical
 # from run to run (sox -R: no random seed; -D: no dither). 16 kHz mono signed 16-bit.
 #   make-clips.sh detection DIR   "pa", a long vowel, a hiss and "pa pa", each clean and with
@@ -6,6 +7,13 @@
 #   make-clips.sh speech DIR      speech.raw (10 s of Spanish words 0.7 s apart), noise.raw
 #                                 (white noise 10 dB below the speech's mean power) and
 #                                 speech-noise.raw, their sum; raw little-endian
+#   make-clips.sh tuning DIR      recordings as a carer makes them for the replay tool's
+#                                 --suggest: 3 s of the room, then six syllables (pa, ta, ka,
+#                                 twice), each starting its own 1.5 s slot, then 1 s of the
+#                                 room; the room digital silence (clean.wav) or white, pink or
+#                                 brown noise over the whole recording at 20, 10 and 5 dB
+#                                 below the syllables' RMS (white-20.wav ... brown-5.wav);
+#                                 noise.wav, pink noise alone as long as the others; .wav
 #   make-clips.sh say OUT TEXT [PAD_SECONDS [NOISE_VOLUME]]
 #                                 TEXT spoken in Spanish into a .wav, padded with silence and
 #                                 optionally mixed with white noise
@@ -92,6 +100,42 @@ speech_clips() {
   sox_ "$work/mix.wav" "${raw[@]}" "$out/speech-noise.raw"
 }
 
+tuning_clips() {
+  local dir=$1
+  mkdir -p "$dir"
+  local lead=3 slot=1.5 syllables=(pa ta ka pa ta ka)
+  # Each syllable trimmed of espeak-ng's own silence, then padded out to its slot.
+  local i slots=()
+  for i in "${!syllables[@]}"; do
+    espeak-ng -v es -w "$work/raw.wav" "${syllables[$i]}"
+    sox_ "$work/raw.wav" "${fmt[@]}" "$work/said-$i.wav" \
+      silence 1 0.01 0.5% reverse silence 1 0.01 0.5% reverse
+    sox_ "$work/said-$i.wav" "${fmt[@]}" "$work/slot-$i.wav" pad 0 "$slot" trim 0 "$slot"
+    slots+=("$work/slot-$i.wav")
+  done
+  sox_ "$work"/said-*.wav "${fmt[@]}" "$work/speech-only.wav"
+  local speech_rms
+  speech_rms=$(rms "$work/speech-only.wav")
+
+  sox_ -n "${fmt[@]}" "$work/lead.wav" trim 0 "$lead"
+  sox_ -n "${fmt[@]}" "$work/tail.wav" trim 0 1
+  sox_ "$work/lead.wav" "${slots[@]}" "$work/tail.wav" "${fmt[@]}" "$dir/clean.wav"
+  local seconds colour snr gain
+  seconds=$(duration "$dir/clean.wav")
+  for colour in white pink brown; do
+    sox_ -n "${fmt[@]}" "$work/$colour.wav" synth "$seconds" "${colour}noise" vol 0.5
+    for snr in 20 10 5; do
+      gain=$(awk -v s="$speech_rms" -v n="$(rms "$work/$colour.wav")" -v d="$snr" \
+        'BEGIN { printf "%.6f", s / n / 10 ^ (d / 20) }')
+      sox_ -m -v 1 "$dir/clean.wav" -v "$gain" "$work/$colour.wav" "${fmt[@]}" \
+        "$dir/$colour-$snr.wav"
+    done
+  done
+  gain=$(awk -v s="$speech_rms" -v n="$(rms "$work/pink.wav")" \
+    'BEGIN { printf "%.6f", s / n / 10 ^ (10 / 20) }')
+  sox_ -v "$gain" "$work/pink.wav" "${fmt[@]}" "$dir/noise.wav"
+}
+
 say_clip() {
   local out=$1 text=$2 pad=${3:-0.5} noise=${4:-0}
   espeak-ng -v es -w "$work/speech.wav" "$text"
@@ -108,9 +152,10 @@ say_clip() {
 case ${1:-} in
   detection) detection_clips "$2" ;;
   speech) speech_clips "$2" ;;
+  tuning) tuning_clips "$2" ;;
   say) shift && say_clip "$@" ;;
   *)
-    echo "usage: make-clips.sh detection DIR | speech DIR | say OUT TEXT [PAD [NOISE]]" >&2
+    echo "usage: make-clips.sh detection DIR | speech DIR | tuning DIR | say OUT TEXT [PAD [NOISE]]" >&2
     exit 2
     ;;
 esac

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds the program, the sanitizer engine build and the Windows build
 # (with its wine prefix), starts a virtual microphone, and runs every test.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A headless PulseAudio server whose default source is a virtual microphone: whatever is
 # played into the null sink "vspk" is what its monitor source records.
 #   virtual-mic.sh start DIR   clients then use PULSE_SERVER=unix:DIR/native

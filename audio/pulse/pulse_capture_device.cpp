@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/pulse/pulse_capture_device.h"
 
 #include <pulse/context.h>
@@ -37,7 +38,7 @@ class PulseCaptureDevice::Connection {
     spec_ = {PA_SAMPLE_S16LE, static_cast<uint32_t>(format.sampleRate),
              static_cast<uint8_t>(format.channels)};
     const auto bufferBytes = static_cast<uint32_t>(samplesPerBuffer * format.blockAlign);
-    // Fragments of one buffer keep the delay from capture to reader near one buffer. When the
+    // Fragments of a few buffers keep the delay from capture to reader near a fragment. When the
     // program stalls, the server keeps the oldest audio of its full queue and drops the newest,
     // so what comes after a stall is old: each run is stamped with its capture time, from the
     // stream's timing information, and the reader judges how late it is.
@@ -45,7 +46,7 @@ class PulseCaptureDevice::Connection {
     attr_.tlength = static_cast<uint32_t>(-1);
     attr_.prebuf = static_cast<uint32_t>(-1);
     attr_.minreq = static_cast<uint32_t>(-1);
-    attr_.fragsize = bufferBytes;
+    attr_.fragsize = bufferBytes * kCaptureFragmentBuffers;
 
     pa_threaded_mainloop_start(mainloop_);
     pa_threaded_mainloop_lock(mainloop_);

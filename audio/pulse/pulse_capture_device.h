@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <memory>
@@ -5,6 +6,10 @@
 #include "audio/capture_device.h"
 
 namespace quelmora {
+
+// Buffers per PulseAudio fragment. Two halve the wake-ups of libpulse's thread and of the
+// reader against one (50 a second each) and deliver a sound at most one buffer (10 ms) later.
+inline constexpr int kCaptureFragmentBuffers = 2;
 
 // The default PulseAudio source (PipeWire's pulse server alike), recorded on libpulse's own
 // thread straight into the queued buffers. When the connection breaks it says so once and

@@ -148,6 +148,8 @@ class WaveInCaptureDevice::Recorder {
       --pendingCount_;
       lastProgress_ = now;
       broken_ = false;
+      // Wave-in tells no capture time: the moment the flag is seen bounds it, a wake-up late.
+      buffer.capturedAtUs = CaptureClockNowUs();
       buffer.MarkDone();
     }
   }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "detect/x11/x11_action_output.h"
 
 #include <X11/Xlib.h>
@@ -5,7 +6,6 @@
 #include <X11/keysym.h>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace quelmora {
 namespace {
@@ -20,23 +20,11 @@ const char* DescribeDisplay(const char* displayName) {
 
 }  // namespace
 
-bool IsWaylandSession() {
-  const char* type = std::getenv("XDG_SESSION_TYPE");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (type != nullptr && std::strcmp(type, "wayland") == 0) ||
-         (wayland != nullptr && *wayland != '\0');
-}
-
 X11ActionOutput::X11ActionOutput(const char* displayName, std::FILE* console) {
-  if (IsWaylandSession()) {
-    std::fprintf(console,
-                 "Aviso: sesion Wayland; los clics y la tecla Enter solo llegan a las "
-                 "aplicaciones X11 (XWayland), no a las aplicaciones Wayland nativas.\n");
-  }
   Display* display = XOpenDisplay(displayName);
   if (display == nullptr) {
     std::fprintf(console,
-                 "Entrada sintetica no disponible: no se puede abrir la pantalla X (%s).\n",
+                 "Entrada sintética no disponible: no se puede abrir la pantalla X (%s).\n",
                  DescribeDisplay(displayName));
     std::fflush(console);
     return;
@@ -44,7 +32,7 @@ X11ActionOutput::X11ActionOutput(const char* displayName, std::FILE* console) {
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
     std::fprintf(console,
-                 "Entrada sintetica no disponible: la pantalla X %s no tiene la extension "
+                 "Entrada sintética no disponible: la pantalla X %s no tiene la extensión "
                  "XTEST.\n",
                  DisplayString(display));
     std::fflush(console);

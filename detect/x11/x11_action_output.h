@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdio>
@@ -29,8 +30,5 @@ class X11ActionOutput final : public ActionOutput {
   _XDisplay* display_ = nullptr;
   unsigned int returnKeycode_ = 0;
 };
-
-// True when the desktop session is Wayland, where X Test reaches only XWayland clients.
-bool IsWaylandSession();
 
 }  // namespace quelmora

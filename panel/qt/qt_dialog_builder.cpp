@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "panel/qt/qt_dialog_builder.h"
 
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "panel/qt/qt_panel_view.h"
 
 #include <QAbstractButton>
@@ -13,6 +14,9 @@
 #include <algorithm>
 
 #include "panel/control_panel_dialog.h"
+#ifdef QUELMORA_METER_WAKE_NOTIFIER
+#include "panel/qt/meter_wake_notifier.h"
+#endif
 #include "panel/qt/frame_centring.h"
 #include "panel/qt/qt_panel_icon.h"
 #include "resources/panel_template.h"
@@ -21,7 +25,7 @@
 namespace quelmora {
 namespace {
 
-// 40 Hz: the meters move smoothly without keeping the UI thread busy.
+// At most 40 refreshes a second: the meters move smoothly without keeping the UI thread busy.
 constexpr int kMeterRefreshMs = 25;
 // How soon a vanished notification area is noticed. Qt follows the tray manager's selection
 // owner (or the StatusNotifier host) itself and has no signal for it, so it is asked.
@@ -91,7 +95,7 @@ QtPanelView::QtPanelView(AboutBoxRunner runAboutBox) : runAboutBox_(std::move(ru
   });
 
   meterTimer_.setInterval(kMeterRefreshMs);
-  connect(&meterTimer_, &QTimer::timeout, this, &QtPanelView::RefreshMeters);
+  connect(&meterTimer_, &QTimer::timeout, this, &QtPanelView::OnMeterQuietPeriodEnded);
 
   trayWatch_.setInterval(kTrayWatchMs);
   connect(&trayWatch_, &QTimer::timeout, this, [this] {
@@ -101,7 +105,13 @@ QtPanelView::QtPanelView(AboutBoxRunner runAboutBox) : runAboutBox_(std::move(ru
   });
 }
 
-QtPanelView::~QtPanelView() = default;
+QtPanelView::~QtPanelView() {
+  // The worker may go on setting the meters: it must no longer wake this view.
+  if (meterChanges_ != nullptr) {
+    meterChanges_->Disarm();
+    meterChanges_->SetWaker(nullptr);
+  }
+}
 
 void QtPanelView::ConnectTo(ControlPanelDialog& panel) {
   panel_ = &panel;
@@ -170,6 +180,49 @@ void QtPanelView::SetListSelection(int id, int index) {
 
 void QtPanelView::AttachMeter(int id, const MeterModel& meter) {
   meters_.push_back({qobject_cast<QProgressBar*>(Control(id)), &meter});
+#ifdef QUELMORA_METER_WAKE_NOTIFIER
+  if (meterWake_ == nullptr && meter.Changes() != nullptr) {
+    auto wake = std::make_unique<MeterWakeNotifier>();
+    if (wake->Waker() != nullptr) {
+      meterChanges_ = meter.Changes();
+      meterWake_ = std::move(wake);
+      connect(meterWake_.get(), &MeterWakeNotifier::Woken, this, &QtPanelView::OnMetersMoved);
+      meterChanges_->SetWaker(meterWake_->Waker());
+      meterTimer_.setSingleShot(true);
+    }
+  }
+#endif
+}
+
+bool QtPanelView::MetersDifferFromBars() const {
+  for (const AttachedMeter& attached : meters_) {
+    const int minimum = attached.meter->Minimum();
+    const int maximum = attached.meter->Maximum();
+    if (attached.bar->minimum() != minimum || attached.bar->maximum() != maximum ||
+        attached.bar->value() != std::clamp(attached.meter->Position(), minimum, maximum)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A meter moved while the signal was armed: show it now, then let further moves wait for the
+// end of the quiet period (the signal stays disarmed meanwhile, so the worker stays silent).
+void QtPanelView::OnMetersMoved() {
+  if (!isVisible()) return;
+  RefreshMeters();
+  meterTimer_.start();
+}
+
+void QtPanelView::OnMeterQuietPeriodEnded() {
+  if (meterChanges_ == nullptr) {
+    RefreshMeters();  // the display-rate poll
+    return;
+  }
+  // Arm first, then look: a move after the look wakes the UI thread; one before it is shown
+  // here, unless the worker got in between and has already woken it.
+  meterChanges_->Rearm();
+  if (MetersDifferFromBars() && meterChanges_->Disarm()) OnMetersMoved();
 }
 
 void QtPanelView::RefreshMeters() {
@@ -282,12 +335,17 @@ void QtPanelView::reject() {
 void QtPanelView::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   RefreshMeters();
-  meterTimer_.start();
+  if (meterChanges_ != nullptr) {
+    OnMeterQuietPeriodEnded();
+  } else {
+    meterTimer_.start();
+  }
 }
 
 void QtPanelView::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
   meterTimer_.stop();
+  if (meterChanges_ != nullptr) meterChanges_->Disarm();
 }
 
 }  // namespace quelmora

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QDialog>
@@ -5,6 +6,7 @@
 #include <QPoint>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "panel/panel_view.h"
@@ -18,6 +20,7 @@ class QSystemTrayIcon;
 namespace quelmora {
 
 class ControlPanelDialog;
+class MeterWakeNotifier;
 
 // The control panel shown with Qt Widgets: the panel's dialog template laid out at run time,
 // its tray menu and its icon. It holds no behaviour: every notification goes to the
@@ -36,8 +39,9 @@ class QtPanelView final : public QDialog, public PanelView {
   // notification icon's mouse messages to `panel`.
   void ConnectTo(ControlPanelDialog& panel);
 
-  // Copies each attached meter into its progress bar; a timer does it at display rate while
-  // the panel is visible.
+  // Copies each attached meter into its progress bar. While the panel is visible this happens
+  // when a meter moves, at most at display rate; where the worker cannot wake the UI thread,
+  // a timer does it at display rate.
   void RefreshMeters();
 
   QWidget* Control(int id) const;
@@ -84,6 +88,9 @@ class QtPanelView final : public QDialog, public PanelView {
   };
 
   QSlider* Slider(int id) const;
+  bool MetersDifferFromBars() const;
+  void OnMetersMoved();
+  void OnMeterQuietPeriodEnded();
 
   AboutBoxRunner runAboutBox_;
   ControlPanelDialog* panel_ = nullptr;
@@ -93,7 +100,11 @@ class QtPanelView final : public QDialog, public PanelView {
   QWidget* client_ = nullptr;
   std::vector<BuiltControl> controls_;
   std::vector<AttachedMeter> meters_;
+  // With a wake notifier: the quiet period after a refresh, during which further moves wait.
+  // Without one: the display-rate poll.
   QTimer meterTimer_;
+  MeterChangeSignal* meterChanges_ = nullptr;
+  std::unique_ptr<MeterWakeNotifier> meterWake_;
   QSystemTrayIcon* trayIcon_ = nullptr;
   QTimer trayWatch_;  // while the icon is shown: is the notification area still there?
   QPoint trayNotifyPosition_;

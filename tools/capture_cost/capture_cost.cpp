@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPU time and wake-ups of one capture process over a window, from the scheduler's per-thread
 // counters: the capture ring on the PulseAudio device, or a bare libpulse reader beside it.
 //   quelmora-capture-cost ring|bare SECONDS
@@ -110,11 +111,12 @@ int MeasureRing(double seconds) {
                  [&] { return quelmora::ReadCapture(frame, capture, kFrame) == 0; });
 }
 
-// The same stream as the ring asks for: one-frame fragments, a ring-sized server queue.
+// The same stream as the ring asks for: its fragments, a ring-sized server queue.
 int MeasureBare(double seconds) {
   const pa_sample_spec spec{PA_SAMPLE_S16LE, kSampleRate, 1};
-  const uint32_t fragment = kFrame * sizeof(int16_t);
-  const pa_buffer_attr attr{fragment * quelmora::kCaptureBufferCount, static_cast<uint32_t>(-1),
+  const uint32_t buffer = kFrame * sizeof(int16_t);
+  const uint32_t fragment = buffer * quelmora::kCaptureFragmentBuffers;
+  const pa_buffer_attr attr{buffer * quelmora::kCaptureBufferCount, static_cast<uint32_t>(-1),
                             static_cast<uint32_t>(-1), static_cast<uint32_t>(-1), fragment};
   int error = 0;
   pa_simple* stream = pa_simple_new(nullptr, "capture-cost", PA_STREAM_RECORD, nullptr, "bare",

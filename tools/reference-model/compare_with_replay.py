@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """compare_with_replay.py REPLAY WAV [replay options...]
 
 Runs the recording through quelmora-replay (--jsonl --frames) and through the Python model,

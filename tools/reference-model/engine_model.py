@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A second, independent implementation of the detection engine (loop, voicing classifier,
 utterance tracker, noise suppressor, real FFT) in plain Python, written apart from the C++
 code and used as an oracle for it: every stored float is rounded with struct's 'f'.

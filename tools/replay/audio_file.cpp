@@ -1,7 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/replay/audio_file.h"
 
 #include <fcntl.h>
-#include <samplerate.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,14 +13,13 @@
 #include <limits>
 
 #include "detect/frame_source.h"
+#include "tools/replay/resampler.h"
 
 namespace quelmora {
 namespace {
 
 constexpr sf_count_t kChunkFrames = 4096;
-constexpr size_t kResampledChunk = 8192;
 constexpr double kFullScale = 32768.0;  // libsndfile's normalisation of 16-bit samples
-constexpr size_t kReserveLimit = size_t{1} << 28;
 
 std::string Quoted(const std::string& path) {
   return "«" + path + "»";
@@ -73,12 +72,6 @@ bool IsSixteenBitInteger(int format) {
   return sub == SF_FORMAT_PCM_16 || sub == SF_FORMAT_ALAC_16 || sub == SF_FORMAT_DPCM_16;
 }
 
-void Reserve(std::vector<int16_t>& samples, sf_count_t frames, double ratio) {
-  if (frames <= 0) return;
-  const double wanted = double(frames) * ratio + 1.0;
-  if (wanted < double(kReserveLimit)) samples.reserve(static_cast<size_t>(wanted));
-}
-
 // Rounds half away from zero and clips to the 16-bit range; NaN becomes silence.
 int16_t ToSixteenBits(double normalised, int64_t& clipped) {
   if (std::isnan(normalised)) return 0;
@@ -92,90 +85,6 @@ int16_t ToSixteenBits(double normalised, int64_t& clipped) {
     return std::numeric_limits<int16_t>::min();
   }
   return static_cast<int16_t>(rounded);
-}
-
-void ReadDirect(OpenFile& file, DecodedAudio& audio) {
-  std::vector<int16_t> chunk(static_cast<size_t>(kChunkFrames));
-  for (;;) {
-    const sf_count_t got = sf_readf_short(file.sound, chunk.data(), kChunkFrames);
-    if (got <= 0) break;
-    audio.framesRead += got;
-    audio.samples.insert(audio.samples.end(), chunk.begin(), chunk.begin() + got);
-  }
-}
-
-// Averages the channels of each frame, in channel order, in double precision.
-sf_count_t ReadMono(OpenFile& file, std::vector<double>& interleaved, std::vector<double>& mono) {
-  const int channels = file.info.channels;
-  const sf_count_t got = sf_readf_double(file.sound, interleaved.data(), kChunkFrames);
-  for (sf_count_t i = 0; i < got; ++i) {
-    double sum = 0.0;
-    for (int c = 0; c < channels; ++c)
-      sum += interleaved[size_t(i * channels + c)];
-    mono[size_t(i)] = sum / double(channels);
-  }
-  return got < 0 ? 0 : got;
-}
-
-std::string ReadConverted(OpenFile& file, const std::string& path, DecodedAudio& audio) {
-  const int channels = file.info.channels;
-  std::vector<double> interleaved(size_t(kChunkFrames) * size_t(channels));
-  std::vector<double> mono(static_cast<size_t>(kChunkFrames));
-  const double ratio = double(kSampleRate) / double(file.info.samplerate);
-  audio.resampled = file.info.samplerate != kSampleRate;
-
-  if (!audio.resampled) {
-    for (;;) {
-      const sf_count_t got = ReadMono(file, interleaved, mono);
-      if (got == 0) break;
-      audio.framesRead += got;
-      for (sf_count_t i = 0; i < got; ++i) {
-        audio.samples.push_back(ToSixteenBits(mono[size_t(i)], audio.clippedSamples));
-      }
-    }
-    return {};
-  }
-
-  if (src_is_valid_ratio(ratio) == 0) {
-    return Quoted(path) + ": no se puede remuestrear desde " +
-           std::to_string(file.info.samplerate) + " Hz";
-  }
-  int error = 0;
-  SRC_STATE* converter = src_new(SRC_SINC_BEST_QUALITY, 1, &error);
-  if (converter == nullptr)
-    return "no se puede preparar el remuestreo: " + std::string(src_strerror(error));
-  std::vector<float> in(static_cast<size_t>(kChunkFrames));
-  std::vector<float> out(kResampledChunk);
-  std::string failure;
-  for (bool end = false; !end && failure.empty();) {
-    const sf_count_t got = ReadMono(file, interleaved, mono);
-    audio.framesRead += got;
-    for (sf_count_t i = 0; i < got; ++i)
-      in[size_t(i)] = static_cast<float>(mono[size_t(i)]);
-    end = got == 0;
-    SRC_DATA data{};
-    data.data_in = in.data();
-    data.input_frames = got;
-    data.src_ratio = ratio;
-    data.end_of_input = end ? 1 : 0;
-    // Until this chunk is consumed, or at the end until the converter has nothing left.
-    do {
-      data.data_out = out.data();
-      data.output_frames = static_cast<long>(out.size());
-      error = src_process(converter, &data);
-      if (error != 0) {
-        failure = "error al remuestrear " + Quoted(path) + ": " + src_strerror(error);
-        break;
-      }
-      for (long i = 0; i < data.output_frames_gen; ++i) {
-        audio.samples.push_back(ToSixteenBits(double(out[size_t(i)]), audio.clippedSamples));
-      }
-      data.data_in += data.input_frames_used;
-      data.input_frames -= data.input_frames_used;
-    } while (data.input_frames > 0 || (end && data.output_frames_gen > 0));
-  }
-  src_delete(converter);
-  return failure;
 }
 
 // libsndfile trims a data length that the header overstates to what the file holds, and says
@@ -204,40 +113,155 @@ std::string Seconds(int64_t frames, int rate) {
 
 }  // namespace
 
+// The open file and, for converted input, the chunk buffers and the resampler.
+struct AudioFileReader::Parts {
+  OpenFile file;
+  std::string path;
+  std::vector<double> interleaved;
+  std::vector<double> mono;
+  std::vector<double> resampled;
+  std::unique_ptr<Resampler> resampler;
+};
+
+AudioFileReader::AudioFileReader(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+AudioFileReader::~AudioFileReader() = default;
+
+std::unique_ptr<AudioFileReader> AudioFileReader::Open(const std::string& path, std::string& error,
+                                                       bool raw) {
+  auto parts = std::make_unique<Parts>();
+  parts->path = path;
+  error = quelmora::Open(path, raw, parts->file);
+  if (!error.empty()) return nullptr;
+  const SF_INFO& info = parts->file.info;
+  AudioConversion conversion;
+  conversion.sourceRate = info.samplerate;
+  conversion.sourceChannels = info.channels;
+  conversion.converted =
+      !(info.samplerate == kSampleRate && info.channels == 1 && IsSixteenBitInteger(info.format));
+  conversion.resampled = conversion.converted && info.samplerate != kSampleRate;
+  if (conversion.resampled) {
+    std::string why;
+    parts->resampler = Resampler::Create(info.samplerate, why);
+    if (parts->resampler == nullptr) {
+      error = Quoted(path) + ": no se puede remuestrear desde " + std::to_string(info.samplerate) +
+              " Hz (" + why + ")";
+      return nullptr;
+    }
+  }
+  if (conversion.converted) {
+    parts->interleaved.resize(size_t(kChunkFrames) * size_t(info.channels));
+    parts->mono.resize(size_t(kChunkFrames));
+  }
+  // libsndfile announces SF_COUNT_MAX for a stream whose length it cannot tell.
+  if (info.frames > 0 && info.frames != SF_COUNT_MAX) {
+    conversion.headerFrames =
+        std::max<int64_t>(info.frames, OverstatedFrames(parts->file.sound, info.frames));
+  }
+  std::unique_ptr<AudioFileReader> reader(new AudioFileReader(std::move(parts)));
+  reader->conversion_ = conversion;
+  reader->pending_.reserve(size_t(kChunkFrames));
+  // The first chunk now, so that a file of which nothing can be read fails here.
+  reader->Refill();
+  if (!reader->error_.empty() || reader->conversion_.framesRead == 0) {
+    error = !reader->error_.empty() ? reader->error_
+                                    : Quoted(path) + " no contiene audio que se pueda leer";
+    return nullptr;
+  }
+  return reader;
+}
+
+void AudioFileReader::End() {
+  ended_ = true;
+  const AudioConversion& c = conversion_;
+  conversion_.endedEarly = sf_error(parts_->file.sound) != SF_ERR_NO_ERROR ||
+                           (c.headerFrames >= 0 && c.framesRead < c.headerFrames);
+}
+
+bool AudioFileReader::Fail(const std::string& message) {
+  error_ = message;
+  ended_ = true;
+  return false;
+}
+
+size_t AudioFileReader::Read(int16_t* samples, size_t count) {
+  size_t written = 0;
+  while (written < count) {
+    if (pendingNext_ == pending_.size() && !Refill()) break;
+    const size_t take = std::min(count - written, pending_.size() - pendingNext_);
+    std::copy_n(pending_.data() + pendingNext_, take, samples + written);
+    pendingNext_ += take;
+    written += take;
+  }
+  return written;
+}
+
+bool AudioFileReader::Refill() {
+  pending_.clear();
+  pendingNext_ = 0;
+  while (!ended_ && pending_.empty()) {
+    const bool more = conversion_.converted ? RefillConverted() : RefillDirect();
+    if (!more) break;
+  }
+  return !pending_.empty();
+}
+
+bool AudioFileReader::RefillDirect() {
+  pending_.resize(size_t(kChunkFrames));
+  const sf_count_t got = sf_readf_short(parts_->file.sound, pending_.data(), kChunkFrames);
+  pending_.resize(got > 0 ? size_t(got) : 0);
+  if (got > 0) {
+    conversion_.framesRead += got;
+    return true;
+  }
+  End();
+  return false;
+}
+
+// Averages the channels of each frame, in channel order, in double precision; then resamples
+// when the rate is not 16 kHz.
+bool AudioFileReader::RefillConverted() {
+  Parts& p = *parts_;
+  const int channels = p.file.info.channels;
+  sf_count_t got = sf_readf_double(p.file.sound, p.interleaved.data(), kChunkFrames);
+  if (got < 0) got = 0;
+  conversion_.framesRead += got;
+  for (sf_count_t i = 0; i < got; ++i) {
+    double sum = 0.0;
+    for (int c = 0; c < channels; ++c)
+      sum += p.interleaved[size_t(i * channels + c)];
+    p.mono[size_t(i)] = sum / double(channels);
+  }
+  const double* converted = p.mono.data();
+  size_t count = size_t(got);
+  if (p.resampler != nullptr) {
+    p.resampled.clear();
+    std::string why;
+    if (!p.resampler->Process(p.mono.data(), count, p.resampled, why)) {
+      return Fail("error al remuestrear " + Quoted(p.path) + ": " + why);
+    }
+    converted = p.resampled.data();
+    count = p.resampled.size();
+  }
+  for (size_t i = 0; i < count; ++i)
+    pending_.push_back(ToSixteenBits(converted[i], conversion_.clippedSamples));
+  if (got == 0) End();
+  return !ended_ || !pending_.empty();
+}
+
 DecodeResult DecodeAudioFile(const std::string& path, bool raw) {
   DecodeResult result;
-  OpenFile file;
-  result.error = Open(path, raw, file);
-  if (!result.error.empty()) return result;
-
-  DecodedAudio& audio = result.audio;
-  audio.sourceRate = file.info.samplerate;
-  audio.sourceChannels = file.info.channels;
-  audio.converted = !(file.info.samplerate == kSampleRate && file.info.channels == 1 &&
-                      IsSixteenBitInteger(file.info.format));
-  Reserve(audio.samples, file.info.frames, double(kSampleRate) / double(file.info.samplerate));
-  // libsndfile announces SF_COUNT_MAX for a stream whose length it cannot tell.
-  if (file.info.frames > 0 && file.info.frames != SF_COUNT_MAX) {
-    audio.headerFrames =
-        std::max<int64_t>(file.info.frames, OverstatedFrames(file.sound, file.info.frames));
-  }
-  if (audio.converted) {
-    result.error = ReadConverted(file, path, audio);
-  } else {
-    ReadDirect(file, audio);
-  }
-  if (result.error.empty() && audio.framesRead == 0)
-    result.error = Quoted(path) + " no contiene audio que se pueda leer";
-  if (!result.error.empty()) {
-    audio.samples.clear();
-    return result;
-  }
-  audio.endedEarly = sf_error(file.sound) != SF_ERR_NO_ERROR ||
-                     (audio.headerFrames >= 0 && audio.framesRead < audio.headerFrames);
+  std::unique_ptr<AudioFileReader> reader = AudioFileReader::Open(path, result.error, raw);
+  if (reader == nullptr) return result;
+  std::vector<int16_t> chunk(static_cast<size_t>(kChunkFrames));
+  for (size_t got; (got = reader->Read(chunk.data(), chunk.size())) > 0;)
+    result.audio.samples.insert(result.audio.samples.end(), chunk.begin(), chunk.begin() + got);
+  static_cast<AudioConversion&>(result.audio) = reader->Conversion();
+  result.error = reader->Error();
+  if (!result.error.empty()) result.audio.samples.clear();
   return result;
 }
 
-std::string EarlyEndNotice(const std::string& path, const DecodedAudio& audio) {
+std::string EarlyEndNotice(const std::string& path, const AudioConversion& audio) {
   std::string notice = "aviso: " + Quoted(path) + " termina antes de tiempo; solo se han leído " +
                        Seconds(audio.framesRead, audio.sourceRate);
   if (audio.headerFrames > 0) {
@@ -246,7 +270,7 @@ std::string EarlyEndNotice(const std::string& path, const DecodedAudio& audio) {
   return notice;
 }
 
-std::string ConversionNotice(const std::string& path, const DecodedAudio& audio) {
+std::string ConversionNotice(const std::string& path, const AudioConversion& audio) {
   std::string notice = Quoted(path) + ": " + std::to_string(audio.sourceRate) + " Hz, " +
                        std::to_string(audio.sourceChannels) +
                        (audio.sourceChannels == 1 ? " canal" : " canales") + "; ";

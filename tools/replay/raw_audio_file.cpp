@@ -1,7 +1,8 @@
-// The decoder of builds without libsndfile: headerless 16 kHz mono signed 16-bit little-endian
-// PCM only, taken sample for sample.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The reader of builds without libsndfile: headerless 16 kHz mono signed 16-bit little-endian
+// PCM only, taken sample for sample, a chunk at a time.
+#include <algorithm>
 #include <fstream>
-#include <iterator>
 
 #include "denoise/signal_sizes.h"
 #include "tools/replay/audio_file.h"
@@ -9,51 +10,106 @@
 namespace quelmora {
 namespace {
 
+constexpr size_t kChunkSamples = 4096;
+
 std::string Quoted(const std::string& path) {
   return "«" + path + "»";
 }
 
 }  // namespace
 
+struct AudioFileReader::Parts {
+  std::ifstream in;
+  std::string path;
+  std::vector<char> bytes;
+};
+
+AudioFileReader::AudioFileReader(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+AudioFileReader::~AudioFileReader() = default;
+
+std::unique_ptr<AudioFileReader> AudioFileReader::Open(const std::string& path, std::string& error,
+                                                       bool raw) {
+  if (!raw) {
+    error = "esta versión solo lee PCM sin cabecera (--raw): " + Quoted(path);
+    return nullptr;
+  }
+  auto parts = std::make_unique<Parts>();
+  parts->path = path;
+  parts->in.open(path, std::ios::binary);
+  if (!parts->in) {
+    error = "no se puede abrir " + Quoted(path);
+    return nullptr;
+  }
+  parts->bytes.resize(2 * kChunkSamples);
+  std::unique_ptr<AudioFileReader> reader(new AudioFileReader(std::move(parts)));
+  reader->conversion_.sourceRate = kSampleRate;
+  reader->conversion_.sourceChannels = 1;
+  // The first chunk now, so that an empty file fails here.
+  reader->Refill();
+  if (!reader->error_.empty()) {
+    error = reader->error_;
+    return nullptr;
+  }
+  if (reader->conversion_.framesRead == 0) {
+    error = "el archivo " + Quoted(path) + " está vacío";
+    return nullptr;
+  }
+  return reader;
+}
+
+size_t AudioFileReader::Read(int16_t* samples, size_t count) {
+  size_t written = 0;
+  while (written < count) {
+    if (pendingNext_ == pending_.size() && !Refill()) break;
+    const size_t take = std::min(count - written, pending_.size() - pendingNext_);
+    std::copy_n(pending_.data() + pendingNext_, take, samples + written);
+    pendingNext_ += take;
+    written += take;
+  }
+  return written;
+}
+
+bool AudioFileReader::Refill() {
+  pending_.clear();
+  pendingNext_ = 0;
+  if (ended_) return false;
+  Parts& p = *parts_;
+  p.in.read(p.bytes.data(), static_cast<std::streamsize>(p.bytes.size()));
+  if (p.in.bad()) {
+    error_ = "error al leer " + Quoted(p.path);
+    ended_ = true;
+    return false;
+  }
+  const size_t got = static_cast<size_t>(p.in.gcount()) / 2;
+  if (got < kChunkSamples) ended_ = true;
+  for (size_t i = 0; i < got; ++i) {
+    const auto lo = static_cast<uint8_t>(p.bytes[2 * i]);
+    const auto hi = static_cast<uint8_t>(p.bytes[2 * i + 1]);
+    pending_.push_back(static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8))));
+  }
+  conversion_.framesRead += static_cast<int64_t>(got);
+  return !pending_.empty();
+}
+
 DecodeResult DecodeAudioFile(const std::string& path, bool raw) {
   DecodeResult result;
-  if (!raw) {
-    result.error = "esta versión solo lee PCM sin cabecera (--raw): " + Quoted(path);
-    return result;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    result.error = "no se puede abrir " + Quoted(path);
-    return result;
-  }
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  if (in.bad()) {
-    result.error = "error al leer " + Quoted(path);
-    return result;
-  }
-  if (bytes.empty()) {
-    result.error = "el archivo " + Quoted(path) + " está vacío";
-    return result;
-  }
-  DecodedAudio& audio = result.audio;
-  audio.sourceRate = kSampleRate;
-  audio.sourceChannels = 1;
-  audio.samples.resize(bytes.size() / 2);
-  for (size_t i = 0; i < audio.samples.size(); ++i) {
-    audio.samples[i] = static_cast<int16_t>(static_cast<uint16_t>(
-        static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8)));
-  }
-  audio.framesRead = static_cast<int64_t>(audio.samples.size());
+  std::unique_ptr<AudioFileReader> reader = AudioFileReader::Open(path, result.error, raw);
+  if (reader == nullptr) return result;
+  std::vector<int16_t> chunk(kChunkSamples);
+  for (size_t got; (got = reader->Read(chunk.data(), chunk.size())) > 0;)
+    result.audio.samples.insert(result.audio.samples.end(), chunk.begin(), chunk.begin() + got);
+  static_cast<AudioConversion&>(result.audio) = reader->Conversion();
+  result.error = reader->Error();
+  if (!result.error.empty()) result.audio.samples.clear();
   return result;
 }
 
-// A headerless file announces no length, so it never ends early.
-std::string EarlyEndNotice(const std::string& /*path*/, const DecodedAudio& /*audio*/) {
+// Nothing is ever converted, and a file is read to its end: neither notice is due.
+std::string EarlyEndNotice(const std::string& /*path*/, const AudioConversion& /*audio*/) {
   return {};
 }
 
-// Nothing is ever converted here.
-std::string ConversionNotice(const std::string& /*path*/, const DecodedAudio& /*audio*/) {
+std::string ConversionNotice(const std::string& /*path*/, const AudioConversion& /*audio*/) {
   return {};
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/replay/replay_options.h"
 
 #include <charconv>
@@ -7,7 +8,10 @@
 namespace quelmora {
 namespace {
 
-enum class Kind { kInteger, kOnOff, kAction, kSwitch };
+enum class Kind { kInteger, kOnOff, kAction, kSwitch, kText };
+
+constexpr int64_t kListenSecondsMax = 3600;
+constexpr int64_t kNoiseSecondsMax = 60;
 
 struct OptionEntry {
   std::string_view name;
@@ -23,6 +27,11 @@ constexpr OptionEntry kOptions[] = {
     {"--voiced", Kind::kOnOff},
     {"--double-click", Kind::kOnOff},
     {"--action", Kind::kAction},
+    {"--listen", Kind::kInteger},
+    {"--save", Kind::kText},
+    {"--plot", Kind::kText},
+    {"--suggest", Kind::kSwitch},
+    {"--noise-seconds", Kind::kInteger},
     {"--frames", Kind::kSwitch},
     {"--jsonl", Kind::kSwitch},
     {"--raw", Kind::kSwitch},
@@ -64,7 +73,18 @@ class Parser {
         if (entry.name == "--jsonl") o.jsonLines = true;
         if (entry.name == "--raw") o.raw = true;
         if (entry.name == "--help") o.help = true;
+        if (entry.name == "--suggest") o.suggest = true;
         return !o.help;
+      case Kind::kText:
+        if (value.empty()) return Fail(name + " necesita un nombre de archivo");
+        if (entry.name == "--save") o.saveFile = value;
+        if (entry.name == "--plot") {
+          if (!value.ends_with(".svg") && !value.ends_with(".png")) {
+            return Fail("--plot dibuja en .svg o .png, no " + Quoted(value));
+          }
+          o.plotFile = value;
+        }
+        return true;
       case Kind::kOnOff: {
         if (value != "on" && value != "off") {
           return Fail(name + " admite on u off, no " + Quoted(value));
@@ -88,6 +108,14 @@ class Parser {
         if (entry.name == "--threshold-position") {
           position_ = *number;
           positionText_ = value;
+        } else if (entry.name == "--listen" || entry.name == "--noise-seconds") {
+          const bool listen = entry.name == "--listen";
+          const int64_t most = listen ? kListenSecondsMax : kNoiseSecondsMax;
+          if (*number < 1 || *number > most) {
+            return Fail(name + " fuera de rango: " + std::string(value) + " (admite de 1 a " +
+                        std::to_string(most) + " segundos)");
+          }
+          (listen ? o.listenSeconds : o.noiseSeconds) = static_cast<int32_t>(*number);
         } else if (*number < kDurationMin || *number > kDurationMax) {
           return Fail(name + " fuera de rango: " + std::string(value) + " (admite de " +
                       std::to_string(kDurationMin) + " a " + std::to_string(kDurationMax) + ")");
@@ -175,7 +203,13 @@ ParsedOptions ParseReplayOptions(const std::vector<std::string>& args) {
     if (!parser.Apply(*entry, value)) return out;
   }
   if (!parser.SettlePosition()) return out;
-  if (files.empty()) {
+  if (out.options.listenSeconds != 0) {
+    if (!files.empty()) parser.Fail("--listen graba del micrófono: sobra " + Quoted(files[0]));
+    return out;
+  }
+  if (!out.options.saveFile.empty()) {
+    parser.Fail("--save guarda lo grabado con --listen");
+  } else if (files.empty()) {
     parser.Fail("falta el archivo de audio (véase --help)");
   } else if (files.size() > 1) {
     parser.Fail("sobra el argumento " + Quoted(files[1]) + ": se admite un solo archivo");
@@ -194,7 +228,11 @@ std::string ReplayUsage() {
   const std::string limitB = std::to_string(kDefaultDurationLimitB);
   const std::string scaleWith = std::to_string(static_cast<int>(kLevelScaleWithNoiseRemoval));
   const std::string scaleWithout = std::to_string(static_cast<int>(kLevelScaleWithoutNoiseRemoval));
+  const std::string listenMost = std::to_string(kListenSecondsMax);
+  const std::string noiseMost = std::to_string(kNoiseSecondsMax);
+  const std::string noiseSeconds = std::to_string(kDefaultNoiseSeconds);
   return "Uso: quelmora-replay [opciones] ARCHIVO\n"
+         "     quelmora-replay [opciones] --listen SEGUNDOS [--save ARCHIVO.wav]\n"
          "Pasa una grabación por el bucle de detección, con la detección iniciada desde la\n"
          "primera trama, e informa de cada emisión y de lo que se decidió con ella.\n"
          "\n"
@@ -215,12 +253,26 @@ std::string ReplayUsage() {
          "  --voiced on|off          aceptar sonoros (on)\n"
          "  --double-click on|off    permitir doble click (off)\n"
          "  --action click|enter     acción: click izquierdo o tecla Enter (click)\n"
+         "  --listen N               grabar N segundos del micrófono en lugar de leer un\n"
+         "                           archivo (Ctrl-C termina antes), 1 a " +
+         listenMost +
+         "\n"
+         "  --save ARCHIVO.wav       guardar lo grabado con --listen\n"
+         "  --plot ARCHIVO           dibujar la pasada en ARCHIVO.svg o ARCHIVO.png\n"
+         "  --suggest                proponer los valores del panel: la grabación empieza con\n"
+         "                           el ruido de la sala, luego los sonidos del usuario;\n"
+         "                           la acción queda la de --action\n"
+         "  --noise-seconds N        segundos de ruido de la sala al principio, 1 a " +
+         noiseMost + " (" + noiseSeconds +
+         ")\n"
          "  --frames                 informar también de cada trama\n"
          "  --jsonl                  salida en JSON Lines en lugar del informe legible\n"
          "  --raw                    el archivo es PCM sin cabecera: 16 kHz, mono, 16 bits\n"
          "  --help                   esta ayuda\n"
          "\n"
-         "Salida 0 si todo fue bien; 2 ante opciones o archivos no válidos.\n";
+         "Salida 0 si todo fue bien; 1 si no se pudo escribir el informe o el dibujo; 2 ante\n"
+         "opciones o archivos no válidos o un micrófono que no se abre; 3 si --suggest no\n"
+         "encuentra ningún sonido por encima del ruido de la sala.\n";
 }
 
 }  // namespace quelmora

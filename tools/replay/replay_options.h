@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,9 @@
 #include "detect/detection_settings.h"
 
 namespace quelmora {
+
+// Seconds of the room alone at the start of a recording for --suggest.
+inline constexpr int32_t kDefaultNoiseSeconds = 3;
 
 // The detection settings of one replay, each starting at the panel's default, plus what to
 // report and in which form.
@@ -24,6 +28,13 @@ struct ReplayOptions {
   bool raw = false;  // the file is headerless 16 kHz mono signed 16-bit little-endian PCM
   bool help = false;
   std::string file;
+  // Tuning: record from the microphone instead of a file, keep the recording, draw the run,
+  // propose settings from a recording that starts with noiseSeconds of the room alone.
+  int32_t listenSeconds = 0;  // 0: read the file
+  std::string saveFile;
+  std::string plotFile;
+  bool suggest = false;
+  int32_t noiseSeconds = kDefaultNoiseSeconds;
 
   // 30 with noise removal, 90 without, as the panel's meter.
   float LevelScale() const;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/replay/replay_report.h"
 
 #include <algorithm>
@@ -120,7 +121,7 @@ class HumanReport final : public ReplayReport {
   }
 
   void Utterance(int64_t frame, const UtteranceDecision& d) override {
-    const std::string fate = Fate(d);
+    const std::string fate = FateText(d, options_);
     const int64_t milliseconds = int64_t{d.length} * kMillisecondsPerFrame;
     if (options_.reportFrames) {
       std::fprintf(out_, "%7s  emisión terminada: %" PRId64 " ms, %.1f %% sonoras, %s\n", "",
@@ -140,28 +141,27 @@ class HumanReport final : public ReplayReport {
   }
 
  private:
-  std::string Fate(const UtteranceDecision& d) const {
-    switch (d.reason) {
-      case RejectReason::kNone:
-        return std::string("disparada (") + ActionName(d.actionIndex) + ")";
-      case RejectReason::kDuration:
-        return "rechazada: duración fuera de " + std::to_string(Lower()) + " a " +
-               std::to_string(Upper()) + " tramas";
-      case RejectReason::kVoicing:
-        return "rechazada: sordos/sonoros";
-      case RejectReason::kLockout:
-        return "rechazada: menos de 1 s tras la acción anterior";
-    }
-    return {};
-  }
-  int32_t Lower() const { return std::min(options_.durationLimitA, options_.durationLimitB); }
-  int32_t Upper() const { return std::max(options_.durationLimitA, options_.durationLimitB); }
-
   std::FILE* out_;
   const ReplayOptions& options_;
 };
 
 }  // namespace
+
+std::string FateText(const UtteranceDecision& d, const ReplayOptions& options) {
+  switch (d.reason) {
+    case RejectReason::kNone:
+      return std::string("disparada (") + ActionName(d.actionIndex) + ")";
+    case RejectReason::kDuration:
+      return "rechazada: duración fuera de " +
+             std::to_string(std::min(options.durationLimitA, options.durationLimitB)) + " a " +
+             std::to_string(std::max(options.durationLimitA, options.durationLimitB)) + " tramas";
+    case RejectReason::kVoicing:
+      return "rechazada: sordos/sonoros";
+    case RejectReason::kLockout:
+      return "rechazada: menos de 1 s tras la acción anterior";
+  }
+  return {};
+}
 
 std::string SecondsOfFrames(int64_t framesRead) {
   const int64_t hundredths = framesRead * kHundredthsPerFrame;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,9 @@ class ReplayReport {
 std::string FrameEndTime(int64_t frame);
 // The same for a count of whole frames read from the file.
 std::string SecondsOfFrames(int64_t framesRead);
+
+// An utterance's fate as the report words it: "disparada (...)" or "rechazada: <reason>".
+std::string FateText(const UtteranceDecision& decision, const ReplayOptions& options);
 
 // One JSON object per line: frame records (with --frames), utterance records, a summary.
 std::unique_ptr<ReplayReport> MakeJsonLinesReport(std::FILE* out, const ReplayOptions& options);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/replay/replay_run.h"
 
 #include <memory>
@@ -16,6 +17,21 @@ class DecisionHolder final : public UtteranceObserver {
  public:
   void OnUtteranceEnded(const UtteranceDecision& decision) override { pending = decision; }
   std::optional<UtteranceDecision> pending;
+};
+
+// Counts the whole frames the loop takes, the start-up frame included.
+class CountingFrameSource final : public FrameSource {
+ public:
+  explicit CountingFrameSource(FrameSource& source) : source_(source) {}
+  bool ReadFrame(int16_t* frame) override {
+    if (!source_.ReadFrame(frame)) return false;
+    ++framesRead;
+    return true;
+  }
+  int64_t framesRead = 0;
+
+ private:
+  FrameSource& source_;
 };
 
 // As the panel leaves the record after "Iniciar": defaults, then the user's fields, the
@@ -38,14 +54,18 @@ void ApplyOptions(const ReplayOptions& options, DetectionContext& context) {
 
 }  // namespace
 
-ReplaySummary RunReplay(const ReplayOptions& options, std::span<const int16_t> samples,
-                        ReplayReport& report) {
+ReplaySummary RunReplay(const ReplayOptions& options, FrameSource& frames, ReplayReport& report) {
   DetectionContext context;
   ApplyOptions(options, context);
-  SampleFrameSource source(samples);
+  CountingFrameSource source(frames);
   CountingActionOutput output;
   DecisionHolder decisions;
-  auto loop = std::make_unique<DetectionLoop>(context, source, output, &decisions);
+  // A frame-by-frame report and a picture show every verdict; otherwise only the ones the tracker
+  // reads are worth computing.
+  const VerdictPolicy verdicts = options.reportFrames || !options.plotFile.empty()
+                                     ? VerdictPolicy::kEveryFrame
+                                     : VerdictPolicy::kWhenRead;
+  auto loop = std::make_unique<DetectionLoop>(context, source, output, &decisions, verdicts);
 
   ReplaySummary summary;
   report.Begin();
@@ -62,10 +82,16 @@ ReplaySummary RunReplay(const ReplayOptions& options, std::span<const int16_t> s
     }
     summary.openAtEnd = loop->Tracker().inSilence == 0;
   }
-  summary.framesRead = source.FramesRead();
+  summary.framesRead = source.framesRead;
   summary.actions = output.Total();
   report.End(summary);
   return summary;
+}
+
+ReplaySummary RunReplay(const ReplayOptions& options, std::span<const int16_t> samples,
+                        ReplayReport& report) {
+  SampleFrameSource source(samples);
+  return RunReplay(options, source, report);
 }
 
 }  // namespace quelmora

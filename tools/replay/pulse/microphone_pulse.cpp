@@ -1,0 +1,53 @@
+// --listen on PulseAudio: the program's own capture device behind the capture ring.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "audio/fatal_exit.h"
+#include "audio/pulse/pulse_capture_device.h"
+#include "detect/capture_frame_source.h"
+#include "tools/replay/listen.h"
+
+namespace quelmora {
+namespace {
+
+constexpr int kExitMicrophoneUnavailable = 2;
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int) {
+  interrupted = 1;
+}
+
+// The ring has printed its message and flushed standard output; libpulse's thread may still
+// run, so the process ends without running destructors.
+void ExitUnopened(int) {
+  std::fflush(stderr);
+  std::_Exit(kExitMicrophoneUnavailable);
+}
+
+}  // namespace
+
+bool MicrophoneAvailable() {
+  return true;
+}
+
+Recording ListenToMicrophone(int32_t seconds, std::FILE* err) {
+  SetFatalExitHook(&ExitUnopened);
+  CaptureFrameSource source(std::make_unique<PulseCaptureDevice>());
+  source.Open();
+  SetFatalExitHook(nullptr);
+
+  interrupted = 0;
+  struct sigaction action = {};
+  action.sa_handler = &OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  struct sigaction previous = {};
+  sigaction(SIGINT, &action, &previous);
+  Recording recording = RecordFrames(source, seconds, interrupted, err);
+  sigaction(SIGINT, &previous, nullptr);
+  return recording;
+}
+
+}  // namespace quelmora
