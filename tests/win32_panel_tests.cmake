@@ -24,7 +24,4 @@ if(TARGET quelmora_panel_win32 AND TARGET installer)
     set_tests_properties(wine_program_${mode} PROPERTIES RUN_SERIAL TRUE TIMEOUT 180)
   endforeach()
   set_tests_properties(wine_program_installed PROPERTIES FIXTURES_REQUIRED speech_clips)
-  # Passed before the last merge of main; since, the right click on the docked icon opens no
-  # menu under wine. Off until that is understood, so it cannot fail every run.
-  set_tests_properties(wine_program_installed PROPERTIES DISABLED TRUE)
 endif()

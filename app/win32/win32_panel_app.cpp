@@ -37,7 +37,10 @@ bool PanelApp::InitInstance() {
     view.ConnectTo(panel);
     panel.DoModal();
   }
-  return false;
+  // The worker and the capture thread still run: the runtime's exit would destroy what they use
+  // under them, so the process ends here, which stops every other thread first.
+  std::fflush(stdout);
+  ExitProcess(0);
 }
 
 }  // namespace quelmora

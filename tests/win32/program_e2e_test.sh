@@ -102,6 +102,18 @@ menu_item_centre() {
   done
 }
 
+# Right-clicks the docked icon until the menu opens, and gives the centre of item $1: under load
+# wine's tray now and then drops the first click of a freshly docked icon.
+open_menu_at_item() {
+  local item=""
+  for _ in 1 2 3; do
+    click_at "$icon" 3
+    item=$(menu_item_centre "$1")
+    [ -n "$item" ] && break
+  done
+  echo "$item"
+}
+
 play_pa() { paplay --device=vspk "$clips/pa.wav"; }
 events() { grep -v '^ready' "$work/receiver.log" | tr -d '\r' | paste -sd, -; }
 
@@ -149,8 +161,7 @@ installed)
   done
   [ -n "$icon" ] || fail "no icon in the tray: $(xwininfo -tree -id "$tray")"
 
-  click_at "$icon" 3
-  item=$(menu_item_centre 1)
+  item=$(open_menu_at_item 1)
   [ -n "$item" ] || fail "no menu"
   click_at "$item" 1  # "Detener"
   sleep 1
@@ -160,8 +171,7 @@ installed)
   [ "$(events)" = "down,up" ] || fail "a click after Detener: '$(events)'"
   [ "$(probe state)" = "visible 0 iconic 0" ] || fail "the menu showed the panel"
 
-  click_at "$icon" 3
-  item=$(menu_item_centre 3)
+  item=$(open_menu_at_item 3)
   [ -n "$item" ] || fail "no menu"
   click_at "$item" 1  # "Salir"
   code=0
