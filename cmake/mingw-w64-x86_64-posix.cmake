@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-building for 64-bit Windows with Debian's mingw-w64 in its posix-threads variant
 # (g++-mingw-w64-x86-64-posix): the win32-threads variant has no std::thread or std::mutex.
 # Everything is linked statically, so an .exe needs only system DLLs.

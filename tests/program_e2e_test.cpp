@@ -117,6 +117,8 @@ class ProgramEndToEndTest : public ::testing::Test {
     desktop_.Click(test_support::kRightButton);
     const unsigned long menu = desktop_.WaitForPopup("quelmora", kWindowTimeoutMs);
     ASSERT_NE(menu, 0u) << "no tray menu";
+    // The menu grabs the keyboard a moment after it maps; keys sent earlier go to nobody.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (unsigned long key : keys)
       desktop_.PressKey(key);
     EXPECT_TRUE(desktop_.WaitForViewable(menu, false, kWindowTimeoutMs));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The replay tool's platform pieces: listening on the virtual microphone, and the picture.
 #include <gtest/gtest.h>
 #include <sndfile.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --suggest on recordings made as a carer is told to make them: 3 s of the room, then six
 // syllables, one in each 1.5 s slot (tools/make-clips.sh tuning).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tuning options of the replay tool and the per-column aggregation of its picture.
 #include <gtest/gtest.h>
 

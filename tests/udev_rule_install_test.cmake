@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DBUILD_DIR=... -DRULE=... -P udev_rule_install_test.cmake
 # Installs the build into a scratch prefix and checks that the udev rule lands where udev reads
 # it under that prefix.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Wayland session for real: a headless Weston with XWayland. The program must take the kernel
 // virtual device there; these machines have no /dev/uinput, so it must say that and fall back.
 #include <gtest/gtest.h>

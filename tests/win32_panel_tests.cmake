@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Win32 view of the panel under wine, on a private X server with a tray: the whole test
 # program runs in one wine start.
 if(TARGET quelmora_panel_win32)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows capture device and action output under wine. Each test starts its own X server
 # and virtual microphone; wine windows need one wine desktop at a time: they run alone.
 if(QUELMORA_WINDOWS)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the Windows tree with mingw-w64 and makes its wine prefix (DIR/wine-prefix),
 # under which ctest runs the .exe files: build-windows.sh DIR [cmake options...]
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the wine prefix DIR once (64-bit, no Mono or Gecko); does nothing when it exists.
 #   wine-prefix.sh DIR
 set -euo pipefail

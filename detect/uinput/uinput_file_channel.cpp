@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "detect/uinput/uinput_file_channel.h"
 
 #include <sys/ioctl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "detect/win32/win32_action_output.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "detect/x11/x_server_probe.h"
 
 #include <X11/Xlib.h>

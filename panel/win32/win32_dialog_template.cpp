@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "panel/win32/win32_dialog_template.h"
 
 #include <commctrl.h>

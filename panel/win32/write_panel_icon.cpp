@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes icon 128 as an icon file: write_panel_icon FILE
 #include <cstdio>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs the Linux and the Windows quelmora-replay (the latter under wine) on the same clips with
 the same options and compares them frame by frame.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moves the pointer to X Y, then fires one left click and one Enter key press through the
 // Windows action output: fire_actions X Y
 #include <windows.h>

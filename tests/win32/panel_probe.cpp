@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tells an end-to-end test where the running panel's pieces are on the screen, so that X
 // clicks can reach them:
 //   panel_probe control ID      the centre of control ID of the panel: "X Y"

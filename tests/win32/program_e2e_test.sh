@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed Windows program under wine, end to end, on a private X server with a tray and a
 # private virtual microphone:
 #   program_e2e_test.sh installed|no-audio PREFIX BINDIR SETUP CLIPDIR

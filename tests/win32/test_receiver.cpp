@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A plain window that logs the clicks and key presses it receives, one line each, on standard
 // output: "down"/"up" for the left button, "keydown"/"keyup" with the virtual key and scan code.
 // It takes the foreground and says "ready X Y" with its client centre in screen coordinates.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows capture path end to end, for the tests under wine:
 //   wavein_listen record SECONDS FILE   writes what the capture ring delivers as raw samples
 //   wavein_listen detect SECONDS X Y    runs the detection loop with the pointer at X Y

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Win32 view: the dialog manager lays out templates 102 and 133 as the tables say, the
 // controls' notifications reach the panel's handlers, and the notification icon's menu runs its
 // four commands. The panel's behaviour itself is tested through the fake view.

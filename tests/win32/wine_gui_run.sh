@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one Windows program under wine on a private X server with a tray (trayer):
 #   wine_gui_run.sh PREFIX PROGRAM.exe [arguments...]
 # The program's exit code is the script's.

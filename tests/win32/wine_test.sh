@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows capture and action output under wine, on a private X server and a private virtual
 # microphone:
 #   wine_test.sh round-trip|capture|live|no-server PREFIX BINDIR CLIPDIR

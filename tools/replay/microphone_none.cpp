@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --listen in builds without the platform pieces: there is no microphone to open.
 #include "tools/replay/listen.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --plot in builds without the platform pieces: there is no drawing library.
 #include "tools/replay/plot_layout.h"
 

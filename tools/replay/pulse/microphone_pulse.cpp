@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --listen on PulseAudio: the program's own capture device behind the capture ring.
 #include <csignal>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --plot with Qt's painter: PNG through QImage, SVG through Qt SVG's generator, both offscreen.
 #include <QFileInfo>
 #include <QGuiApplication>
