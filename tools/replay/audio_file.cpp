@@ -183,18 +183,6 @@ bool AudioFileReader::Fail(const std::string& message) {
   return false;
 }
 
-size_t AudioFileReader::Read(int16_t* samples, size_t count) {
-  size_t written = 0;
-  while (written < count) {
-    if (pendingNext_ == pending_.size() && !Refill()) break;
-    const size_t take = std::min(count - written, pending_.size() - pendingNext_);
-    std::copy_n(pending_.data() + pendingNext_, take, samples + written);
-    pendingNext_ += take;
-    written += take;
-  }
-  return written;
-}
-
 bool AudioFileReader::Refill() {
   pending_.clear();
   pendingNext_ = 0;
@@ -246,19 +234,6 @@ bool AudioFileReader::RefillConverted() {
     pending_.push_back(ToSixteenBits(converted[i], conversion_.clippedSamples));
   if (got == 0) End();
   return !ended_ || !pending_.empty();
-}
-
-DecodeResult DecodeAudioFile(const std::string& path, bool raw) {
-  DecodeResult result;
-  std::unique_ptr<AudioFileReader> reader = AudioFileReader::Open(path, result.error, raw);
-  if (reader == nullptr) return result;
-  std::vector<int16_t> chunk(static_cast<size_t>(kChunkFrames));
-  for (size_t got; (got = reader->Read(chunk.data(), chunk.size())) > 0;)
-    result.audio.samples.insert(result.audio.samples.end(), chunk.begin(), chunk.begin() + got);
-  static_cast<AudioConversion&>(result.audio) = reader->Conversion();
-  result.error = reader->Error();
-  if (!result.error.empty()) result.audio.samples.clear();
-  return result;
 }
 
 std::string EarlyEndNotice(const std::string& path, const AudioConversion& audio) {

@@ -57,18 +57,6 @@ std::unique_ptr<AudioFileReader> AudioFileReader::Open(const std::string& path, 
   return reader;
 }
 
-size_t AudioFileReader::Read(int16_t* samples, size_t count) {
-  size_t written = 0;
-  while (written < count) {
-    if (pendingNext_ == pending_.size() && !Refill()) break;
-    const size_t take = std::min(count - written, pending_.size() - pendingNext_);
-    std::copy_n(pending_.data() + pendingNext_, take, samples + written);
-    pendingNext_ += take;
-    written += take;
-  }
-  return written;
-}
-
 bool AudioFileReader::Refill() {
   pending_.clear();
   pendingNext_ = 0;
@@ -89,19 +77,6 @@ bool AudioFileReader::Refill() {
   }
   conversion_.framesRead += static_cast<int64_t>(got);
   return !pending_.empty();
-}
-
-DecodeResult DecodeAudioFile(const std::string& path, bool raw) {
-  DecodeResult result;
-  std::unique_ptr<AudioFileReader> reader = AudioFileReader::Open(path, result.error, raw);
-  if (reader == nullptr) return result;
-  std::vector<int16_t> chunk(kChunkSamples);
-  for (size_t got; (got = reader->Read(chunk.data(), chunk.size())) > 0;)
-    result.audio.samples.insert(result.audio.samples.end(), chunk.begin(), chunk.begin() + got);
-  static_cast<AudioConversion&>(result.audio) = reader->Conversion();
-  result.error = reader->Error();
-  if (!result.error.empty()) result.audio.samples.clear();
-  return result;
 }
 
 // Nothing is ever converted, and a file is read to its end: neither notice is due.
