@@ -93,6 +93,7 @@ void InitSuppressorState(const SuppressorParams& params, SuppressorState& state)
 
   Fill(state.periodogram, n / 2 + 1, 0.0f);
   state.fftPlan = RealFftPlan(static_cast<uint32_t>(n));
+  state.kernel = BestSuppressorKernel();
 }
 
 void AdvanceFrameNumber(SuppressorState& state) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "denoise/real_fft_plan.h"
+#include "denoise/suppressor_kernel.h"
 
 namespace quelmora {
 
@@ -60,6 +61,8 @@ struct SuppressorState {
   // Set-up-time working storage, so that no frame allocates.
   std::vector<float> periodogram;
   RealFftPlan fftPlan;
+  // Which variant of the per-bin loops runs; the widest the processor has unless set.
+  SuppressorKernel kernel = SuppressorKernel::kPlain;
 };
 
 void InitSuppressorParams(SuppressorParams& params);

@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every wide kernel of the suppressor's per-bin loops against the plain loops, to the bit:
+// stage by stage on states drawn at random (every branch of every bin taken), and frame by
+// frame through whole recordings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "denoise/spectral_analysis.h"
+#include "denoise/speech_presence.h"
+#include "denoise/suppressor.h"
+#include "denoise/synthesis.h"
+#include "test_support/raw_clip.h"
+
+namespace quelmora {
+namespace {
+
+template <typename T>
+void ExpectSameBits(const std::vector<T>& expected, const std::vector<T>& actual,
+                    const char* name) {
+  ASSERT_EQ(expected.size(), actual.size()) << name;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (std::memcmp(&expected[i], &actual[i], sizeof(T)) != 0) {
+      ADD_FAILURE() << name << "[" << i << "]: " << expected[i] << " vs " << actual[i];
+      return;
+    }
+  }
+}
+
+void ExpectSameBits(float expected, float actual, const char* name) {
+  EXPECT_EQ(std::memcmp(&expected, &actual, sizeof(float)), 0)
+      << name << ": " << expected << " vs " << actual;
+}
+
+void ExpectSameState(const SuppressorState& a, const SuppressorState& b) {
+#define QUELMORA_SAME(field) ExpectSameBits(a.field, b.field, #field)
+  QUELMORA_SAME(spectrum);
+  QUELMORA_SAME(smoothedPower);
+  QUELMORA_SAME(slowPower);
+  QUELMORA_SAME(slowPowerSum);
+  QUELMORA_SAME(averagedPower);
+  QUELMORA_SAME(fastPower);
+  QUELMORA_SAME(averagingFactor);
+  QUELMORA_SAME(gainSmoothing);
+  QUELMORA_SAME(spectralChange);
+  QUELMORA_SAME(speechRun);
+  QUELMORA_SAME(noiseRun);
+  QUELMORA_SAME(noisePower);
+  QUELMORA_SAME(noisePowerPrev);
+  QUELMORA_SAME(noisePowerPrev2);
+  QUELMORA_SAME(rawGain);
+  QUELMORA_SAME(gain);
+  QUELMORA_SAME(gainPrev);
+  QUELMORA_SAME(synthesisSpectrum);
+  QUELMORA_SAME(cleanSpectrum);
+  QUELMORA_SAME(overlapBuffer);
+  QUELMORA_SAME(noiseBias);
+  QUELMORA_SAME(postSnr);
+  QUELMORA_SAME(postSnrMean);
+  QUELMORA_SAME(priorSnr);
+  QUELMORA_SAME(priorSnrAvg);
+  QUELMORA_SAME(absenceProb);
+  QUELMORA_SAME(lowSnrRun);
+  QUELMORA_SAME(postSnrMargin);
+  QUELMORA_SAME(priorSnrLimit);
+  QUELMORA_SAME(periodogram);
+#undef QUELMORA_SAME
+  EXPECT_EQ(a.stationaryRun, b.stationaryRun);
+  EXPECT_EQ(a.frameNumber, b.frameNumber);
+}
+
+std::vector<SuppressorKernel> WideKernels() {
+  std::vector<SuppressorKernel> kernels = SupportedSuppressorKernels();
+  kernels.erase(kernels.begin());
+  return kernels;
+}
+
+std::string KernelName(SuppressorKernel kernel) {
+  return "kernel " + std::to_string(int(kernel));
+}
+
+// A state in which every bin's values are drawn independently: powers and ratios over many
+// decades (zero included), counters on both sides of every threshold, run lengths near the
+// saturation point, so that each lane of a vector takes its own branch.
+void Randomize(SuppressorState& state, std::mt19937_64& rng, int32_t frameNumber) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> decade(-12, 12);
+  auto positive = [&]() {
+    return unit(rng) < 0.05 ? 0.0f : float(unit(rng) * std::pow(10.0, decade(rng)));
+  };
+  auto fraction = [&]() {
+    return unit(rng) < 0.1 ? (unit(rng) < 0.5 ? 0.0f : 1.0f) : float(unit(rng));
+  };
+  std::uniform_int_distribution<int32_t> run(0, 20);
+  auto counter = [&]() { return unit(rng) < 0.05 ? INT32_MAX - int32_t(run(rng) % 2) : run(rng); };
+  auto fill = [&](std::vector<float>& v, const std::function<float()>& f) {
+    for (size_t i = 1; i < v.size(); ++i)
+      v[i] = f();
+  };
+  for (size_t i = 1; i < state.spectrum.size(); ++i) {
+    state.spectrum[i] = (unit(rng) - 0.5) * std::pow(10.0, decade(rng) / 2 + 3);
+    state.synthesisSpectrum[i] = (unit(rng) - 0.5) * std::pow(10.0, decade(rng) / 2 + 3);
+  }
+  for (auto* v : {&state.smoothedPower, &state.slowPower, &state.averagedPower, &state.fastPower,
+                  &state.noisePower, &state.noisePowerPrev, &state.noisePowerPrev2, &state.postSnr,
+                  &state.postSnrMean, &state.priorSnr, &state.priorSnrAvg, &state.cleanSpectrum}) {
+    fill(*v, positive);
+  }
+  for (size_t i = 1; i < state.cleanSpectrum.size(); ++i)
+    if (unit(rng) < 0.5) state.cleanSpectrum[i] = -state.cleanSpectrum[i];
+  for (size_t i = 1; i < state.noisePower.size(); ++i)
+    if (state.noisePower[i] == 0.0f) state.noisePower[i] = kNoisePowerFloor;
+  for (auto* v : {&state.averagingFactor, &state.gainSmoothing, &state.rawGain, &state.gain,
+                  &state.gainPrev, &state.absenceProb}) {
+    fill(*v, fraction);
+  }
+  fill(state.noiseBias, [&]() { return unit(rng) < 0.5 ? 1.0f : 3.0f; });
+  for (auto* v : {&state.speechRun, &state.noiseRun, &state.lowSnrRun}) {
+    for (size_t i = 1; i < v->size(); ++i)
+      (*v)[i] = counter();
+  }
+  std::uniform_int_distribution<int> sample(-32768, 32767);
+  for (int16_t& s : state.overlapBuffer)
+    s = int16_t(sample(rng));
+  state.spectralChange = fraction();
+  state.stationaryRun = counter();
+  state.frameNumber = frameNumber;
+}
+
+struct Stage {
+  const char* name;
+  std::function<void(const SuppressorParams&, SuppressorState&)> run;
+};
+
+TEST(SuppressorKernelsTest, EveryStageMatchesThePlainLoopOnRandomStates) {
+  SuppressorParams params{};
+  SuppressorState fresh{};
+  SetUpSuppressor(params, fresh);
+  std::mt19937_64 rng(515);
+  std::uniform_int_distribution<int> sample(-32768, 32767);
+  std::vector<int16_t> input(params.windowLength);
+  std::vector<int16_t> output(params.hopSize);
+  const std::vector<Stage> stages = {
+      {"AnalyzeSpectrum",
+       [&](const SuppressorParams& p, SuppressorState& s) { AnalyzeSpectrum(input.data(), p, s); }},
+      {"EstimateSnr", EstimateSnr},
+      {"EstimateSpeechAbsence", EstimateSpeechAbsence},
+      {"ComputeGain", ComputeGain},
+      {"UpdateRunCounters", UpdateRunCounters},
+      {"UpdateNoiseEstimate", UpdateNoiseEstimate},
+      {"ApplyGain, removing noise",
+       [](const SuppressorParams& p, SuppressorState& s) { ApplyGain(p, s, 1); }},
+      {"ApplyGain, keeping noise",
+       [](const SuppressorParams& p, SuppressorState& s) { ApplyGain(p, s, 0); }},
+      {"OverlapAdd",
+       [&](const SuppressorParams& p, SuppressorState& s) { OverlapAdd(p, s, output.data()); }},
+      {"SuppressFrame",
+       [&](const SuppressorParams& p, SuppressorState& s) {
+         SuppressFrame(s, p, input.data(), output.data());
+       }},
+  };
+  for (SuppressorKernel kernel : WideKernels()) {
+    for (int trial = 0; trial < 300; ++trial) {
+      for (int16_t& s : input)
+        s = int16_t(trial % 7 == 0 ? 0 : sample(rng) >> (trial % 16));
+      SuppressorState drawn = fresh;
+      Randomize(drawn, rng, trial % 9);
+      for (const Stage& stage : stages) {
+        SCOPED_TRACE(KernelName(kernel) + ", " + stage.name + ", trial " + std::to_string(trial));
+        SuppressorState plain = drawn;
+        SuppressorState wide = drawn;
+        plain.kernel = SuppressorKernel::kPlain;
+        wide.kernel = kernel;
+        stage.run(params, plain);
+        const std::vector<int16_t> plainOutput = output;
+        stage.run(params, wide);
+        ExpectSameState(plain, wide);
+        EXPECT_EQ(plainOutput, output);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// Whole recordings frame by frame, the state compared after every frame; noise removal
+// switched on and off along the way.
+TEST(SuppressorKernelsTest, WholeRecordingsMatchThePlainLoopFrameByFrame) {
+  const std::string clips = QUELMORA_SPEECH_CLIPS;
+  std::vector<std::vector<int16_t>> recordings;
+  for (const char* name : {"speech.raw", "noise.raw", "speech-noise.raw"})
+    recordings.push_back(test_support::ReadRawClip(clips + "/" + name));
+  // Silence, full-scale clipping and a DC step: the floors and the extremes.
+  std::vector<int16_t> extremes(300 * 160, 0);
+  for (size_t i = 100 * 160; i < 200 * 160; ++i)
+    extremes[i] = (i / 40) % 2 ? 32767 : -32768;
+  for (size_t i = 200 * 160; i < extremes.size(); ++i)
+    extremes[i] = 20000;
+  recordings.push_back(extremes);
+
+  for (SuppressorKernel kernel : WideKernels()) {
+    for (size_t r = 0; r < recordings.size(); ++r) {
+      SCOPED_TRACE(KernelName(kernel) + ", recording " + std::to_string(r));
+      const std::vector<int16_t>& signal = recordings[r];
+      SuppressorParams params{};
+      SuppressorState plain{};
+      SetUpSuppressor(params, plain);
+      plain.kernel = SuppressorKernel::kPlain;
+      SuppressorState wide = plain;
+      wide.kernel = kernel;
+      std::vector<int16_t> plainOutput(160);
+      std::vector<int16_t> wideOutput(160);
+      for (size_t frame = 0; (frame + 3) * 160 <= signal.size(); ++frame) {
+        const int16_t* input = signal.data() + frame * 160;
+        for (SuppressorState* state : {&plain, &wide}) {
+          state->removeNoise = frame % 60 < 45 ? 1 : 0;
+          AdvanceFrameNumber(*state);
+        }
+        SuppressFrame(plain, params, input, plainOutput.data());
+        SuppressFrame(wide, params, input, wideOutput.data());
+        ASSERT_EQ(plainOutput, wideOutput) << "frame " << frame;
+        ExpectSameState(plain, wide);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quelmora
