@@ -16,7 +16,9 @@ bool CaptureBufferQueue::Push(CaptureBuffer& buffer) {
 
 size_t CaptureBufferQueue::Fill(std::span<const int16_t> samples, CaptureStamp stamp) {
   CaptureBuffer* sleeper = nullptr;  // the reader sleeps on at most one buffer
-  int64_t taken = 0;                 // samples of this run written so far
+  bool completed = false;            // this run completed a buffer
+  bool completedAfterSleeper = false;
+  int64_t taken = 0;  // samples of this run written so far
   while (!samples.empty()) {
     if (filling_ == nullptr) {
       const uint32_t head = head_.load(std::memory_order_relaxed);
@@ -36,12 +38,35 @@ size_t CaptureBufferQueue::Fill(std::span<const int16_t> samples, CaptureStamp s
           stamp.sampleRate == 0
               ? 0
               : stamp.firstSampleUs + (taken - 1) * kMicrosecondsPerSecond / stamp.sampleRate;
-      if (filling_->MarkDoneQuietly()) sleeper = filling_;
+      if (filling_->MarkDoneQuietly()) {
+        sleeper = filling_;
+      } else if (sleeper != nullptr) {
+        completedAfterSleeper = true;
+      }
+      completed = true;
       filling_ = nullptr;
     }
   }
-  if (sleeper != nullptr) sleeper->WakeReader();
+  if (completed) ReleaseWake();  // the held buffer has the one after it
+  if (sleeper != nullptr) {
+    if (wake_ == ReaderWake::kInPairs && !completedAfterSleeper) {
+      held_ = sleeper;
+    } else {
+      Wake(*sleeper);
+    }
+  }
   return samples.size();
+}
+
+void CaptureBufferQueue::ReleaseWake() {
+  if (held_ == nullptr) return;
+  Wake(*held_);
+  held_ = nullptr;
+}
+
+void CaptureBufferQueue::Wake(CaptureBuffer& buffer) {
+  buffer.WakeReader();
+  ++wakeUps_;
 }
 
 }  // namespace quelmora

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <numeric>
+#include <span>
+#include <thread>
 #include <vector>
 
 namespace quelmora {
@@ -61,6 +64,82 @@ TEST(CaptureBufferQueueTest, HoldsEveryBufferOfTheRingAtOnce) {
     EXPECT_TRUE(b.IsDone());
   for (CaptureBuffer& b : buffers.all)
     ASSERT_TRUE(queue.Push(b));
+}
+
+// Waits for the buffers one after the other, as the ring's reader does.
+class Reader {
+ public:
+  explicit Reader(std::span<CaptureBuffer> buffers)
+      : thread_([buffers] {
+          for (CaptureBuffer& b : buffers)
+            b.WaitUntilDone();
+        }) {}
+  ~Reader() { thread_.join(); }  // a reader never woken hangs the test
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  static void WaitUntilAsleepOn(const CaptureBuffer& buffer) {
+    while (buffer.done.load() != CaptureBuffer::kReaderAsleep)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+ private:
+  std::thread thread_;
+};
+
+TEST(CaptureBufferQueueTest, InPairsTheReaderWakesOncePerTwoBuffersAndALoneOneWaitsForItsRelease) {
+  constexpr int kNone = -1;
+  constexpr int kRelease = 0;  // a step that releases the held wake instead of filling
+  struct Step {
+    int asleepOn;  // the buffer the reader sleeps on before the step, or kNone
+    int samples;   // samples of the run (4 a buffer), or kRelease
+    bool held;
+    uint64_t wakeUps;
+  };
+  const Step steps[] = {
+      {0, 4, true, 0},       // a lone buffer: no wake-up
+      {kNone, 2, true, 0},   // half the next one: still held
+      {kNone, 2, false, 1},  // the next one done: one wake-up for both
+      {2, 8, false, 2},      // two buffers in one run: woken at once
+      {4, 6, true, 2},       // one and a half: the full one is lone
+      {kNone, kRelease, false, 3},
+      {5, 2, true, 3},  // the last buffer, lone
+      {kNone, kRelease, false, 4},
+  };
+  Buffers buffers(4);
+  CaptureBufferQueue queue(ReaderWake::kInPairs);
+  const std::span<CaptureBuffer> used(buffers.all.data(), 6);
+  for (CaptureBuffer& b : used)
+    ASSERT_TRUE(queue.Push(b));
+  const Reader reader(used);
+  const std::vector<int16_t> samples(8, 3);
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step& step = steps[i];
+    if (step.asleepOn != kNone) Reader::WaitUntilAsleepOn(buffers.all[step.asleepOn]);
+    if (step.samples == kRelease) {
+      queue.ReleaseWake();
+    } else {
+      EXPECT_EQ(queue.Fill({samples.data(), static_cast<size_t>(step.samples)}), 0u);
+    }
+    EXPECT_EQ(queue.HoldsWake(), step.held) << "step " << i;
+    EXPECT_EQ(queue.WakeUps(), step.wakeUps) << "step " << i;
+  }
+}
+
+TEST(CaptureBufferQueueTest, AtOnceTheReaderWakesForEveryBufferItSleepsOn) {
+  Buffers buffers(4);
+  CaptureBufferQueue queue;
+  const std::span<CaptureBuffer> used(buffers.all.data(), 2);
+  for (CaptureBuffer& b : used)
+    ASSERT_TRUE(queue.Push(b));
+  const Reader reader(used);
+  const std::vector<int16_t> samples(4, 3);
+  for (uint64_t i = 0; i < used.size(); ++i) {
+    Reader::WaitUntilAsleepOn(used[i]);
+    EXPECT_EQ(queue.Fill(samples), 0u);
+    EXPECT_FALSE(queue.HoldsWake());
+    EXPECT_EQ(queue.WakeUps(), i + 1);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Capture from the shared virtual microphone (PULSE_SERVER); without one, a server of its own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -45,6 +50,29 @@ class SharedMicEnvironment : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const sharedMic =
     ::testing::AddGlobalTestEnvironment(new SharedMicEnvironment);
 
+// A bare parec asking for 10 ms fragments: beside it the source delivers a buffer at a time.
+class TenMillisecondReader {
+ public:
+  TenMillisecondReader() {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char* const argv[] = {const_cast<char*>("parec"), const_cast<char*>("--latency-msec=10"),
+                          const_cast<char*>("--raw"), nullptr};
+    EXPECT_EQ(posix_spawnp(&pid_, "parec", &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~TenMillisecondReader() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  TenMillisecondReader(const TenMillisecondReader&) = delete;
+  TenMillisecondReader& operator=(const TenMillisecondReader&) = delete;
+
+ private:
+  pid_t pid_ = 0;
+};
+
 // A spoken vowel padded with silence, made the same on every run; returns its samples.
 std::vector<int16_t> MakeClip(const std::string& dir) {
   const std::string speech = dir + "/speech.wav";
@@ -85,6 +113,11 @@ class PulseCaptureTest : public ::testing::Test {
     int16_t frame[kFrame];
     ASSERT_EQ(ReadCapture(frame, capture, kFrame), 0);
     into.insert(into.end(), frame, frame + kFrame);
+  }
+
+  int DoneCount() const {
+    return static_cast<int>(std::count_if(capture.buffers.begin(), capture.buffers.end(),
+                                          [](const CaptureBuffer& b) { return b.IsDone(); }));
   }
 
   WaveCapture capture;  // outlives the device that fills it
@@ -143,6 +176,48 @@ TEST_F(PulseCaptureTest, FramesArriveAtTheRateOfRealTime) {
   const double expected = elapsed.count() * kSampleRate / kFrame;
   EXPECT_GE(frames, 0.75 * expected);
   EXPECT_LE(frames, 1.25 * expected);
+}
+
+TEST_F(PulseCaptureTest, BesideATenMillisecondReaderTheReaderWakesOncePerTwoBuffers) {
+  const TenMillisecondReader parec;
+  std::vector<int16_t> captured;
+  for (int i = 0; i < 100; ++i)  // until parec's latency holds on the source
+    ReadFrame(captured);
+  const uint64_t before = device.ReaderWakeUps();
+  constexpr int kFrames = 300;
+  for (int i = 0; i < kFrames; ++i)
+    ReadFrame(captured);
+  // Half, when every lone buffer pairs with the next; one per buffer without pairing.
+  EXPECT_LE(device.ReaderWakeUps() - before, uint64_t{kFrames} * 3 / 4);
+}
+
+// Each time the source stops, its last buffer may have come alone; the reader still gets it.
+TEST_F(PulseCaptureTest, EveryBufferCapturedIsReadWhenTheSourceStops) {
+  const TenMillisecondReader parec;
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    // The end of each pactl, signalled here, would cut the reader's sleep short and so hide a
+    // wake never given.
+    sigset_t childExit;
+    sigemptyset(&childExit);
+    sigaddset(&childExit, SIGCHLD);
+    pthread_sigmask(SIG_BLOCK, &childExit, nullptr);
+    int16_t frame[kFrame];
+    while (!stop)
+      ASSERT_EQ(ReadCapture(frame, capture, kFrame), 0);
+  });
+  for (int cycle = 0; cycle < 12; ++cycle) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 + 7 * cycle));
+    EXPECT_TRUE(Shell("pactl suspend-sink vspk 1"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last runs on their way
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (DoneCount() != 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(DoneCount(), 0) << "cycle " << cycle;
+    EXPECT_TRUE(Shell("pactl suspend-sink vspk 0"));
+  }
+  stop = true;
+  reader.join();
 }
 
 // A rate the input cannot take: it cannot be opened.

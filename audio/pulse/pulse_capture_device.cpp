@@ -3,6 +3,7 @@
 
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
@@ -17,6 +18,18 @@ namespace {
 constexpr const char* kReadFailureMessage = "Error al leer del dispositivo de audio A/D %d\n";
 constexpr pa_usec_t kReconnectDelay = 500 * PA_USEC_PER_MSEC;
 
+// How long a buffer that came alone may wait for the next one before the reader is woken for
+// it: the next one's duration, plus slack for the jitter of the server's deliveries. Without the
+// slack the deadline races the next delivery and loses a third of the time (measured).
+constexpr pa_usec_t kLoneBufferSlack = 2 * PA_USEC_PER_MSEC;
+
+pa_usec_t LoneBufferDelay(int32_t samplesPerBuffer, int32_t sampleRate) {
+  if (sampleRate <= 0) return kLoneBufferSlack;
+  return static_cast<pa_usec_t>(samplesPerBuffer) * PA_USEC_PER_SEC /
+             static_cast<pa_usec_t>(sampleRate) +
+         kLoneBufferSlack;
+}
+
 }  // namespace
 
 // Everything but Queue (lock-free) runs with the threaded main loop's lock held: the callbacks on
@@ -28,6 +41,7 @@ class PulseCaptureDevice::Connection {
   ~Connection() {
     pa_threaded_mainloop_lock(mainloop_);
     if (retry_ != nullptr) Api()->time_free(retry_);
+    if (release_ != nullptr) Api()->time_free(release_);
     Disconnect();
     pa_threaded_mainloop_unlock(mainloop_);
     pa_threaded_mainloop_stop(mainloop_);
@@ -47,9 +61,11 @@ class PulseCaptureDevice::Connection {
     attr_.prebuf = static_cast<uint32_t>(-1);
     attr_.minreq = static_cast<uint32_t>(-1);
     attr_.fragsize = bufferBytes * kCaptureFragmentBuffers;
+    loneBufferDelay_ = LoneBufferDelay(samplesPerBuffer, format.sampleRate);
 
     pa_threaded_mainloop_start(mainloop_);
     pa_threaded_mainloop_lock(mainloop_);
+    release_ = Api()->time_new(Api(), nullptr, &Connection::OnReleaseTime, this);
     const CaptureOpenResult result = ConnectAndWait();
     opened_ = result.error == 0;
     pa_threaded_mainloop_unlock(mainloop_);
@@ -57,6 +73,13 @@ class PulseCaptureDevice::Connection {
   }
 
   int Queue(CaptureBuffer& buffer) { return queue_.Push(buffer) ? 0 : PA_ERR_TOOLARGE; }
+
+  uint64_t ReaderWakeUps() {
+    pa_threaded_mainloop_lock(mainloop_);
+    const uint64_t wakeUps = queue_.WakeUps();
+    pa_threaded_mainloop_unlock(mainloop_);
+    return wakeUps;
+  }
 
   void Start() {
     pa_threaded_mainloop_lock(mainloop_);
@@ -206,6 +229,27 @@ class PulseCaptureDevice::Connection {
       }
       pa_stream_drop(stream);
     }
+    self->TimeHeldWake(stream);
+  }
+
+  // The ring holds the reader's wake for a buffer that came alone, until the next one comes:
+  // when the server delivers a buffer at a time, the reader wakes once per two. The wake is
+  // released at the latest a lone buffer's delay after it came, so a source that stops or
+  // stalls never keeps its last buffer from the reader.
+  void TimeHeldWake(pa_stream* stream) {
+    const bool held = queue_.HoldsWake();
+    if (held == releaseArmed_) return;  // a deadline already runs from the lone buffer's arrival
+    releaseArmed_ = held;
+    pa_context_rttime_restart(pa_stream_get_context(stream), release_,
+                              held ? pa_rtclock_now() + loneBufferDelay_ : PA_USEC_INVALID);
+  }
+
+  static void OnReleaseTime(pa_mainloop_api* api, pa_time_event* event, const timeval* /*when*/,
+                            void* userdata) {
+    auto* self = static_cast<Connection*>(userdata);
+    api->time_restart(event, nullptr);
+    self->releaseArmed_ = false;
+    self->queue_.ReleaseWake();
   }
 
   // The stream's latency is how long ago the sample at its read index was captured.
@@ -229,9 +273,12 @@ class PulseCaptureDevice::Connection {
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   pa_time_event* retry_ = nullptr;
+  pa_time_event* release_ = nullptr;  // releases the wake the ring holds for a lone buffer
+  bool releaseArmed_ = false;
+  pa_usec_t loneBufferDelay_ = 0;
   pa_sample_spec spec_{};
   pa_buffer_attr attr_{};
-  CaptureBufferQueue queue_;
+  CaptureBufferQueue queue_{ReaderWake::kInPairs};
   bool opened_ =
       false;  // past the first connection: breaks are mended, not reported as open errors
   bool started_ = false;
@@ -252,6 +299,10 @@ int PulseCaptureDevice::Queue(CaptureBuffer& buffer) {
 
 void PulseCaptureDevice::Start() {
   connection_->Start();
+}
+
+uint64_t PulseCaptureDevice::ReaderWakeUps() const {
+  return connection_->ReaderWakeUps();
 }
 
 }  // namespace quelmora

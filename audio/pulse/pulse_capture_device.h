@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "audio/capture_device.h"
@@ -12,8 +13,11 @@ namespace quelmora {
 inline constexpr int kCaptureFragmentBuffers = 2;
 
 // The default PulseAudio source (PipeWire's pulse server alike), recorded on libpulse's own
-// thread straight into the queued buffers. When the connection breaks it says so once and
-// reconnects every 500 ms; the reader just waits meanwhile.
+// thread straight into the queued buffers. When another client asks the source for shorter
+// fragments the server delivers a buffer at a time whatever we ask; the reader is then woken
+// once per two buffers all the same, a lone buffer's wake held until the next one comes, or at
+// most one buffer's time and 2 ms. When the connection breaks it says so once and reconnects
+// every 500 ms; the reader just waits meanwhile.
 class PulseCaptureDevice final : public CaptureDevice {
  public:
   PulseCaptureDevice();
@@ -25,6 +29,9 @@ class PulseCaptureDevice final : public CaptureDevice {
   CaptureOpenResult Open(const CaptureFormat& format, int32_t samplesPerBuffer) override;
   int Queue(CaptureBuffer& buffer) override;
   void Start() override;
+
+  // How many times the reader was woken for captured buffers so far.
+  uint64_t ReaderWakeUps() const;
 
  private:
   class Connection;

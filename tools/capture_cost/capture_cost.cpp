@@ -60,11 +60,14 @@ std::string ThreadName(const std::string& tid) {
   return name;
 }
 
-// Reads frames through readFrame for the window and prints the process's cost over it.
-int Measure(const char* mode, double seconds, const std::function<bool()>& readFrame) {
+// Reads frames through readFrame for the window and prints the process's cost over it, and how
+// often the device woke the reader, when readerWakeUps counts that.
+int Measure(const char* mode, double seconds, const std::function<bool()>& readFrame,
+            const std::function<uint64_t()>& readerWakeUps = nullptr) {
   for (int i = 0; i < kSettleFrames; ++i) {
     if (!readFrame()) return 1;
   }
+  const uint64_t wokenBefore = readerWakeUps ? readerWakeUps() : 0;
   const auto before = ReadSchedStats();
   const auto start = std::chrono::steady_clock::now();
   std::chrono::duration<double> elapsed{};
@@ -75,6 +78,7 @@ int Measure(const char* mode, double seconds, const std::function<bool()>& readF
     elapsed = std::chrono::steady_clock::now() - start;
   }
   const auto after = ReadSchedStats();
+  const uint64_t wokenAfter = readerWakeUps ? readerWakeUps() : 0;
   double cpu = 0;
   double slices = 0;
   double wakeups = 0;
@@ -99,6 +103,10 @@ int Measure(const char* mode, double seconds, const std::function<bool()>& readF
       "wakeups_per_second=%.1f\n",
       mode, elapsed.count(), static_cast<long long>(frames), 100.0 * cpu / 1e9 / elapsed.count(),
       slices / elapsed.count(), wakeups / elapsed.count());
+  if (readerWakeUps) {
+    std::fprintf(stderr, "%s reader woken by the device: wakeups_per_second=%.1f\n", mode,
+                 double(wokenAfter - wokenBefore) / elapsed.count());
+  }
   return 0;
 }
 
@@ -107,8 +115,9 @@ int MeasureRing(double seconds) {
   quelmora::PulseCaptureDevice device;
   quelmora::OpenCapture(capture, device, kFrame, kSampleRate);
   int16_t frame[kFrame];
-  return Measure("ring", seconds,
-                 [&] { return quelmora::ReadCapture(frame, capture, kFrame) == 0; });
+  return Measure(
+      "ring", seconds, [&] { return quelmora::ReadCapture(frame, capture, kFrame) == 0; },
+      [&] { return device.ReaderWakeUps(); });
 }
 
 // The same stream as the ring asks for: its fragments, a ring-sized server queue.
