@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # CPU time and wake-ups of the capture ring on PulseAudio, beside a bare libpulse reader at the
 # same fragment size, both listening to one virtual microphone at the same time; then the live
-# program (panel shown, detection on, digital silence at the microphone) beside a bare
-# `parec --latency-msec=10`, thread by thread. Prints each run and the medians.
+# program (panel shown, detection on, digital silence at the microphone) alone on the source and
+# then beside a bare `parec --latency-msec=10`, thread by thread. Prints each run and the medians.
 #   measure-capture-cost.sh [BUILD_DIR] [SECONDS] [RUNS] [PROGRAM_SECONDS]
 #   (defaults: build 60 3 30)
 set -euo pipefail
@@ -81,6 +81,10 @@ for run in $(seq "$runs"); do
   xdotool search --sync --name Quelmora >/dev/null
   sleep 2
   xdotool key Return  # "Iniciar" has the focus
+  sleep 3
+  threads "$prog" >"$dir/a0"
+  sleep "$program_seconds"
+  threads "$prog" >"$dir/a1"
   parec --latency-msec=10 --raw >/dev/null &
   parec=$!
   pids+=("$parec")
@@ -92,7 +96,9 @@ for run in $(seq "$runs"); do
   threads "$parec" >"$dir/b1"
   kill "$prog" "$parec"
   wait "$prog" "$parec" 2>/dev/null || true
-  echo "program run $run:"
+  echo "program run $run, alone:"
+  cost alone "$dir/a0" "$dir/a1" "$program_seconds" | tee "$dir/alone.$run" | sed 's/^/  /'
+  echo "program run $run, beside parec:"
   cost program "$dir/p0" "$dir/p1" "$program_seconds" | tee "$dir/program.$run" | sed 's/^/  /'
   cost parec "$dir/b0" "$dir/b1" "$program_seconds" | tee "$dir/parec.$run" | sed 's/^/  /'
   awk -v p="$(sed -n 's/^program .*cpu_percent=\([0-9.]*\).*/\1/p' "$dir/program.$run")" \
@@ -100,8 +106,10 @@ for run in $(seq "$runs"); do
     'BEGIN {printf "  program/parec cpu = %.2f\n", p / b}' | tee -a "$dir/program-ratios"
 done
 echo "medians of $runs runs of ${program_seconds} s:"
-echo "  program/parec cpu: $(sed 's/.*= //' "$dir/program-ratios" | median)"
-for name in $(awk '$2 == "thread" {print $4}' "$dir"/program.[0-9]* | sort -u); do
-  wake=$(grep -hF " $name " "$dir"/program.[0-9]* | sed 's/.*wakeups_per_second=//' | median)
-  echo "  program thread $name ${wake} wake-ups/s"
+echo "  program/parec cpu, beside it: $(sed 's/.*= //' "$dir/program-ratios" | median)"
+for label in alone program; do
+  for name in $(awk '$2 == "thread" {print $4}' "$dir/$label".[0-9]* | sort -u); do
+    wake=$(grep -hF " $name " "$dir/$label".[0-9]* | sed 's/.*wakeups_per_second=//' | median)
+    echo "  $label: program thread $name ${wake} wake-ups/s"
+  done
 done

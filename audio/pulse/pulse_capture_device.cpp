@@ -18,16 +18,17 @@ namespace {
 constexpr const char* kReadFailureMessage = "Error al leer del dispositivo de audio A/D %d\n";
 constexpr pa_usec_t kReconnectDelay = 500 * PA_USEC_PER_MSEC;
 
-// How long a buffer that came alone may wait for the next one before the reader is woken for
-// it: the next one's duration, plus slack for the jitter of the server's deliveries. Without the
-// slack the deadline races the next delivery and loses a third of the time (measured).
-constexpr pa_usec_t kLoneBufferSlack = 2 * PA_USEC_PER_MSEC;
+// How much longer a lone buffer waits once its deadline is due: past the reads of the loop
+// iteration that ran the deadline, and no further than the loop's next wait (whole
+// milliseconds).
+constexpr pa_usec_t kReadTurn = PA_USEC_PER_MSEC / 2;
 
+// How long a buffer that came alone may wait for the next one before the reader is woken for
+// it: the time the next one takes to be captured.
 pa_usec_t LoneBufferDelay(int32_t samplesPerBuffer, int32_t sampleRate) {
-  if (sampleRate <= 0) return kLoneBufferSlack;
+  if (sampleRate <= 0) return 0;
   return static_cast<pa_usec_t>(samplesPerBuffer) * PA_USEC_PER_SEC /
-             static_cast<pa_usec_t>(sampleRate) +
-         kLoneBufferSlack;
+         static_cast<pa_usec_t>(sampleRate);
 }
 
 }  // namespace
@@ -240,6 +241,7 @@ class PulseCaptureDevice::Connection {
     const bool held = queue_.HoldsWake();
     if (held == releaseArmed_) return;  // a deadline already runs from the lone buffer's arrival
     releaseArmed_ = held;
+    releaseDeferred_ = false;
     pa_context_rttime_restart(pa_stream_get_context(stream), release_,
                               held ? pa_rtclock_now() + loneBufferDelay_ : PA_USEC_INVALID);
   }
@@ -248,6 +250,14 @@ class PulseCaptureDevice::Connection {
                             void* userdata) {
     auto* self = static_cast<Connection*>(userdata);
     api->time_restart(event, nullptr);
+    if (!self->releaseDeferred_ && self->context_ != nullptr) {
+      // The loop runs its due timers before it reads the server: the run that pairs the lone
+      // buffer may be waiting on the socket already (at the deadline, or when the loop ran
+      // late). Its read comes first; without it the deadline loses a third of these races.
+      self->releaseDeferred_ = true;
+      pa_context_rttime_restart(self->context_, event, pa_rtclock_now() + kReadTurn);
+      return;
+    }
     self->releaseArmed_ = false;
     self->queue_.ReleaseWake();
   }
@@ -275,6 +285,7 @@ class PulseCaptureDevice::Connection {
   pa_time_event* retry_ = nullptr;
   pa_time_event* release_ = nullptr;  // releases the wake the ring holds for a lone buffer
   bool releaseArmed_ = false;
+  bool releaseDeferred_ = false;  // the deadline passed once; the read that followed is done
   pa_usec_t loneBufferDelay_ = 0;
   pa_sample_spec spec_{};
   pa_buffer_attr attr_{};
