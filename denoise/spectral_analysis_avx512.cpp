@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The spectral analysis' per-bin loops eight doubles (sixteen floats) at a time. Floats are
+// widened to double exactly, so choices between float values are made on their doubles and
+// rounded back unchanged; nothing here fuses a multiply with an add.
+#include <immintrin.h>
+
+#include <cstring>
+#include <limits>
+
+#include "denoise/spectral_analysis.h"
+#include "denoise/spectral_analysis_simd.h"
+#include "denoise/spectral_constants.h"
+
+#define QUELMORA_AVX512 __attribute__((target("avx512f")))
+
+namespace quelmora {
+namespace {
+
+using namespace spectral;
+
+constexpr int32_t kLanes = 8;
+constexpr __mmask8 kAllLanes = 0xFF;
+
+// The conversions are written with an all-lanes zero mask: the same instruction, but GCC's
+// unmasked forms start from an undefined register it then warns about.
+QUELMORA_AVX512 inline __m512d Widen(__m256 value) {
+  return _mm512_maskz_cvtps_pd(kAllLanes, value);
+}
+
+QUELMORA_AVX512 inline __m256 Round(__m512d value) {
+  return _mm512_maskz_cvtpd_ps(kAllLanes, value);
+}
+
+QUELMORA_AVX512 inline __m512d LoadFloats(const float* source) {
+  return Widen(_mm256_loadu_ps(source));
+}
+
+QUELMORA_AVX512 inline void StoreFloats(float* destination, __m512d value) {
+  _mm256_storeu_ps(destination, Round(value));
+}
+
+// a > b ? a : b, lane by lane: b where either is NaN.
+QUELMORA_AVX512 inline __m512d Max(__m512d a, __m512d b) {
+  return _mm512_maskz_max_pd(kAllLanes, a, b);
+}
+
+// Rounds each lane to float and back, as a store to a float array and a reload would.
+QUELMORA_AVX512 inline __m512d ToFloat(__m512d value) {
+  return Widen(Round(value));
+}
+
+// Eight int32 counters in the low half of a register.
+QUELMORA_AVX512 inline __m512i LoadCounters(const int32_t* source) {
+  return _mm512_maskz_loadu_epi32(kAllLanes, source);
+}
+
+QUELMORA_AVX512 inline void StoreCounters(int32_t* destination, __m512i value) {
+  _mm512_mask_storeu_epi32(destination, kAllLanes, value);
+}
+
+// Counts up the lanes in `lanes` that are not yet at the largest int32.
+QUELMORA_AVX512 inline __m512i SaturatingIncrement(__m512i count, __mmask16 lanes) {
+  const __m512i largest = _mm512_set1_epi32(std::numeric_limits<int32_t>::max());
+  const __mmask16 room = _mm512_mask_cmpneq_epi32_mask(lanes, count, largest);
+  return _mm512_mask_add_epi32(count, room, count, _mm512_set1_epi32(1));
+}
+
+// re * re + im * im of the eight bins whose pairs start at pairs[0].
+QUELMORA_AVX512 inline __m512d PairPowers(__m512d low, __m512d high) {
+  const __m512i even = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512i odd = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
+  const __m512d lowSquares = _mm512_mul_pd(low, low);
+  const __m512d highSquares = _mm512_mul_pd(high, high);
+  return _mm512_add_pd(_mm512_permutex2var_pd(lowSquares, even, highSquares),
+                       _mm512_permutex2var_pd(lowSquares, odd, highSquares));
+}
+
+QUELMORA_AVX512 void WindowInput(const int16_t* input, const float* window, double* spectrum,
+                                 int32_t length, int32_t n) {
+  int32_t j = 0;
+  for (; j < length; j += kLanes) {
+    const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input + j));
+    const __m512d x = _mm512_maskz_cvtepi32_pd(kAllLanes, _mm256_cvtepi16_epi32(samples));
+    _mm512_storeu_pd(spectrum + j + 1, _mm512_mul_pd(LoadFloats(window + j), x));
+  }
+  for (; j < n; j += kLanes)
+    _mm512_storeu_pd(spectrum + j + 1, _mm512_setzero_pd());
+}
+
+QUELMORA_AVX512 void Periodogram(const double* spectrum, float* periodogram, int32_t m) {
+  for (int32_t l = 1; l <= m; l += kLanes) {
+    const double* pairs = spectrum + 2 * l - 1;
+    StoreFloats(periodogram + l,
+                PairPowers(_mm512_loadu_pd(pairs), _mm512_loadu_pd(pairs + kLanes)));
+  }
+}
+
+QUELMORA_AVX512 void SmoothedMeans(const float* source, float* destination, int32_t from,
+                                   int32_t to, int32_t reach) {
+  const float count = float(2 * reach + 1);
+  const __m512 divisor = _mm512_set1_ps(count);
+  int32_t j = from;
+  for (; j + 15 <= to; j += 16) {
+    __m512 sum = _mm512_setzero_ps();
+    for (int32_t k = -reach; k <= reach; ++k)
+      sum = _mm512_add_ps(sum, _mm512_loadu_ps(source + j + k));
+    _mm512_storeu_ps(destination + j, _mm512_div_ps(sum, divisor));
+  }
+  if (j <= to) {
+    const __mmask16 rest = __mmask16((1u << (to - j + 1)) - 1);
+    __m512 sum = _mm512_setzero_ps();
+    for (int32_t k = -reach; k <= reach; ++k)
+      sum = _mm512_add_ps(sum, _mm512_maskz_loadu_ps(rest, source + j + k));
+    _mm512_mask_storeu_ps(destination + j, rest, _mm512_div_ps(sum, divisor));
+  }
+}
+
+QUELMORA_AVX512 PowerSums UpdatePowers(const float* smoothed, const float* factor, float* slow,
+                                       float* averaged, float* fast, int32_t m) {
+  const __m512d slowNew = _mm512_set1_pd(kSlowNewWeight);
+  const __m512d slowOld = _mm512_set1_pd(kSlowOldWeight);
+  const __m512d fastNew = _mm512_set1_pd(kFastNewWeight);
+  const __m512d fastOld = _mm512_set1_pd(kFastOldWeight);
+  const __m512d one = _mm512_set1_pd(1.0);
+  PowerSums sums{0.0f, 0.0f};
+  for (int32_t l = 1; l <= m; l += kLanes) {
+    const __m512d power = LoadFloats(smoothed + l);
+    const __m512d f = LoadFloats(factor + l);
+    const __m512d newSlow = ToFloat(
+        _mm512_add_pd(_mm512_mul_pd(slowNew, power), _mm512_mul_pd(slowOld, LoadFloats(slow + l))));
+    const __m512d newAveraged = _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(one, f), power),
+                                              _mm512_mul_pd(f, LoadFloats(averaged + l)));
+    const __m512d newFast = ToFloat(
+        _mm512_add_pd(_mm512_mul_pd(fastNew, power), _mm512_mul_pd(fastOld, LoadFloats(fast + l))));
+    StoreFloats(slow + l, newSlow);
+    StoreFloats(averaged + l, newAveraged);
+    StoreFloats(fast + l, newFast);
+    double changes[kLanes];
+    _mm512_storeu_pd(changes, _mm512_abs_pd(_mm512_sub_pd(newFast, newSlow)));
+    for (int32_t i = 0; i < kLanes; ++i) {
+      sums.slowSum += slow[l + i];
+      sums.change = static_cast<float>(double(sums.change) + changes[i]);
+    }
+  }
+  return sums;
+}
+
+QUELMORA_AVX512 void RestoreNoise(const int32_t* speechRun, const float* older, float* noise,
+                                  int32_t m) {
+  const __m512i starting = _mm512_set1_epi32(1);
+  for (int32_t l = 1; l < m; l += 16) {
+    const __mmask16 inRange = l + 16 <= m ? __mmask16(0xFFFF) : __mmask16((1u << (m - l)) - 1);
+    const __m512i run = _mm512_maskz_loadu_epi32(inRange, speechRun + l);
+    const __mmask16 take = _mm512_mask_cmpeq_epi32_mask(inRange, run, starting);
+    _mm512_mask_storeu_ps(noise + l, take, _mm512_maskz_loadu_ps(take, older + l));
+  }
+}
+
+QUELMORA_AVX512 void EstimateSnrBins(const SuppressorParams& params, SuppressorState& state) {
+  const int32_t m = params.fftSize / 2;
+  const double weight = params.priorSnrWeight;
+  const __m512d epsilon = _mm512_set1_pd(params.epsilon);
+  const __m512d priorWeight = _mm512_set1_pd(weight);
+  const __m512d otherWeight = _mm512_set1_pd(1.0 - weight);
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __m512d half = _mm512_set1_pd(0.5);
+  const float* clean = state.cleanSpectrum.data();
+  for (int32_t l = 1; l <= m; l += kLanes) {
+    const __m512d divisor =
+        _mm512_mul_pd(LoadFloats(&state.noiseBias[l]), LoadFloats(&state.noisePower[l]));
+    const __m512d postSnr = ToFloat(_mm512_div_pd(LoadFloats(&state.averagedPower[l]), divisor));
+    StoreFloats(&state.postSnr[l], postSnr);
+    // epsilon > d ? epsilon : d, a NaN d kept.
+    const __m512d d = Max(epsilon, _mm512_sub_pd(postSnr, one));
+    const __m512d priorSnr = LoadFloats(&state.priorSnr[l]);
+    StoreFloats(&state.priorSnrAvg[l],
+                _mm512_mul_pd(_mm512_add_pd(LoadFloats(&state.priorSnrAvg[l]), priorSnr), half));
+    const float* pairs = clean + 2 * l - 1;
+    const __m512d power = PairPowers(LoadFloats(pairs), LoadFloats(pairs + kLanes));
+    StoreFloats(&state.priorSnr[l],
+                _mm512_add_pd(_mm512_div_pd(_mm512_mul_pd(priorWeight, power), divisor),
+                              _mm512_mul_pd(otherWeight, d)));
+  }
+}
+
+QUELMORA_AVX512 void UpdateLowSnrRuns(const SuppressorParams& params, SuppressorState& state) {
+  const int32_t m = params.fftSize / 2;
+  for (int32_t l = 1; l <= m; l += kLanes) {
+    const __mmask8 priorHigh = _mm512_cmp_pd_mask(LoadFloats(&state.priorSnr[l]),
+                                                  LoadFloats(&state.priorSnrLimit[l]), _CMP_GE_OQ);
+    const __m512d bound =
+        _mm512_add_pd(LoadFloats(&state.postSnrMargin[l]), LoadFloats(&state.postSnrMean[l]));
+    const __mmask8 postHigh = _mm512_cmp_pd_mask(bound, LoadFloats(&state.postSnr[l]), _CMP_NGE_UQ);
+    const __mmask8 reset = priorHigh | postHigh;
+    const __m512i run = SaturatingIncrement(LoadCounters(&state.lowSnrRun[l]), kAllLanes);
+    StoreCounters(&state.lowSnrRun[l], _mm512_maskz_mov_epi32(__mmask16(~reset & kAllLanes), run));
+  }
+}
+
+QUELMORA_AVX512 void UpdateNoiseEstimateBins(const SuppressorParams& params,
+                                             SuppressorState& state) {
+  const int32_t m = params.fftSize / 2;
+  const bool startUp = state.frameNumber <= kStartUpFrames;
+  const bool stationary = state.stationaryRun > kStationaryRunForNoise;
+  std::memcpy(&state.noisePowerPrev2[1], &state.noisePowerPrev[1], sizeof(float) * size_t(m));
+  std::memcpy(&state.noisePowerPrev[1], &state.noisePower[1], sizeof(float) * size_t(m));
+
+  const __m512i lowSnrRunForNoise = _mm512_set1_epi32(kLowSnrRunForNoise);
+  const __m512i slowAdaptRuns = _mm512_set1_epi32(kSlowAdaptRuns);
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i firstBin = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m512i lowBiasBins = _mm512_set1_epi32(kLowBiasBins);
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __m512d noiseFloor = _mm512_set1_pd(kNoisePowerFloor);
+  const __m512d gainFloor = _mm512_set1_pd(kGainFloor);
+
+  for (int32_t l = 1; l <= m; l += kLanes) {
+    // Noise mode, speech mode, or (in start-up) neither.
+    __mmask8 noiseMode = stationary ? kAllLanes : 0;
+    if (!startUp && !stationary) {
+      noiseMode =
+          __mmask8(_mm512_cmpgt_epi32_mask(LoadCounters(&state.lowSnrRun[l]), lowSnrRunForNoise));
+    }
+    const __mmask8 speechMode = startUp ? __mmask8(0) : __mmask8(~noiseMode);
+
+    const __m512i noiseRun = LoadCounters(&state.noiseRun[l]);
+    const __mmask8 fastAdapt = __mmask8(_mm512_cmpge_epi32_mask(noiseRun, slowAdaptRuns));
+    const __mmask8 restart = __mmask8(_mm512_cmpeq_epi32_mask(noiseRun, zero)) & noiseMode;
+
+    const __m512d noise = LoadFloats(&state.noisePower[l]);
+    const __m512d averaged = LoadFloats(&state.averagedPower[l]);
+    const __m512d fastUpdate =
+        _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(kFastNoiseKeep), noise),
+                      _mm512_mul_pd(_mm512_set1_pd(kFastNoiseNew), averaged));
+    const __m512d slowUpdate =
+        _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(kSlowNoiseKeep), noise),
+                      _mm512_mul_pd(_mm512_set1_pd(kSlowNoiseNew), averaged));
+    // updated > floor ? updated : floor, a NaN update giving the floor.
+    const __m512d updated =
+        Max(ToFloat(_mm512_mask_blend_pd(fastAdapt, slowUpdate, fastUpdate)), noiseFloor);
+    StoreFloats(&state.noisePower[l], _mm512_mask_blend_pd(noiseMode, noise, updated));
+
+    const __m512d smoothing = LoadFloats(&state.gainSmoothing[l]);
+    const __m512d gain = LoadFloats(&state.gain[l]);
+    const __m512d smoothedGain = ToFloat(
+        _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(one, smoothing), LoadFloats(&state.gainPrev[l])),
+                      _mm512_mul_pd(smoothing, gain)));
+    // std::max(0.01f, gain): gain > 0.01f ? gain : 0.01f.
+    StoreFloats(&state.gain[l],
+                Max(_mm512_mask_blend_pd(noiseMode, gain, smoothedGain), gainFloor));
+
+    const __m512d square = _mm512_mul_pd(smoothing, smoothing);
+    const __mmask8 squareKept =
+        _mm512_cmp_pd_mask(square, _mm512_set1_pd(kGainSmoothingMinimum), _CMP_GE_OQ);
+    const __m512d noiseSmoothing =
+        _mm512_mask_blend_pd(squareKept, _mm512_set1_pd(kGainSmoothingFloor), square);
+    __m512d newSmoothing = _mm512_mask_blend_pd(noiseMode, smoothing, noiseSmoothing);
+    newSmoothing =
+        _mm512_mask_blend_pd(speechMode, newSmoothing, _mm512_set1_pd(kSpeechGainSmoothing));
+    StoreFloats(&state.gainSmoothing[l], newSmoothing);
+
+    __m512d factor = LoadFloats(&state.averagingFactor[l]);
+    factor = _mm512_mask_blend_pd(noiseMode, factor, _mm512_set1_pd(kNoiseAveragingFactor));
+    factor = _mm512_mask_blend_pd(speechMode, factor, _mm512_set1_pd(kSpeechAveragingFactor));
+    StoreFloats(&state.averagingFactor[l], factor);
+
+    const __m512d postSnr = LoadFloats(&state.postSnr[l]);
+    const __m512d mean = _mm512_mask_blend_pd(restart, LoadFloats(&state.postSnrMean[l]),
+                                              _mm512_set1_pd(kRestartPostSnrMean));
+    const __mmask8 lowBias =
+        _mm512_cmp_pd_mask(_mm512_sub_pd(postSnr, mean), _mm512_set1_pd(kBiasSnrStep), _CMP_GE_OQ);
+    const __m512d noiseBias = _mm512_mask_blend_pd(lowBias, _mm512_set1_pd(kHighNoiseBias),
+                                                   _mm512_set1_pd(kLowNoiseBias));
+    const __m512i bin = _mm512_add_epi32(firstBin, _mm512_set1_epi32(l));
+    const __mmask8 lowBin = __mmask8(_mm512_cmple_epi32_mask(bin, lowBiasBins));
+    const __m512d speechBias = _mm512_mask_blend_pd(lowBin, _mm512_set1_pd(kSpeechNoiseBias),
+                                                    _mm512_set1_pd(kLowBinsSpeechNoiseBias));
+    __m512d bias = LoadFloats(&state.noiseBias[l]);
+    bias = _mm512_mask_blend_pd(noiseMode, bias, noiseBias);
+    bias = _mm512_mask_blend_pd(speechMode, bias, speechBias);
+    StoreFloats(&state.noiseBias[l], bias);
+
+    const __m512d noiseMean = _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(kPostSnrMeanNew), postSnr),
+                                            _mm512_mul_pd(_mm512_set1_pd(kPostSnrMeanKeep), mean));
+    __m512d newMean = _mm512_mask_blend_pd(noiseMode, mean, noiseMean);
+    newMean = _mm512_mask_blend_pd(speechMode, newMean, _mm512_set1_pd(kSpeechPostSnrMean));
+    StoreFloats(&state.postSnrMean[l], newMean);
+
+    const __m512i speechRun =
+        SaturatingIncrement(_mm512_maskz_mov_epi32(__mmask16(~noiseMode & kAllLanes),
+                                                   LoadCounters(&state.speechRun[l])),
+                            speechMode);
+    StoreCounters(&state.speechRun[l], speechRun);
+    StoreCounters(&state.noiseRun[l],
+                  _mm512_maskz_mov_epi32(__mmask16(~speechMode & kAllLanes),
+                                         SaturatingIncrement(noiseRun, noiseMode)));
+  }
+}
+
+}  // namespace
+
+const SpectralKernels kSpectralKernelsAvx512 = {
+    WindowInput,  Periodogram,     SmoothedMeans,    UpdatePowers,
+    RestoreNoise, EstimateSnrBins, UpdateLowSnrRuns, UpdateNoiseEstimateBins,
+};
+
+}  // namespace quelmora

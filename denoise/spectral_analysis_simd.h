@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+
+#include "denoise/suppressor_state.h"
+
+namespace quelmora {
+
+// The two float sums the power update carries across bins, in bin order.
+struct PowerSums {
+  float slowSum;
+  float change;
+};
+
+// One wide variant of the spectral analysis' per-bin loops. Each gives the plain loop's bits:
+// the same double and float operations lane by lane, sums across bins still added one bin
+// after another. They need whole vectors: fftSize a multiple of 32, windowLength of 16.
+struct SpectralKernels {
+  // spectrum[1..n]: the windowed input, then zeros.
+  void (*windowInput)(const int16_t* input, const float* window, double* spectrum, int32_t length,
+                      int32_t n);
+  // periodogram[1..m] from the packed spectrum's pairs.
+  void (*periodogram)(const double* spectrum, float* periodogram, int32_t m);
+  // destination[from..to], each the mean of source[j-reach..j+reach]; any range.
+  void (*smoothedMeans)(const float* source, float* destination, int32_t from, int32_t to,
+                        int32_t reach);
+  // The slow, averaged and fast powers of bins 1..m.
+  PowerSums (*updatePowers)(const float* smoothed, const float* factor, float* slow,
+                            float* averaged, float* fast, int32_t m);
+  // Bins 1..m-1: a bin whose speech run is just starting takes back the older noise estimate.
+  void (*restoreNoise)(const int32_t* speechRun, const float* older, float* noise, int32_t m);
+  void (*estimateSnr)(const SuppressorParams& params, SuppressorState& state);
+  // The per-bin low-SNR runs only.
+  void (*updateLowSnrRuns)(const SuppressorParams& params, SuppressorState& state);
+  void (*updateNoiseEstimate)(const SuppressorParams& params, SuppressorState& state);
+};
+
+extern const SpectralKernels kSpectralKernelsAvx2;
+extern const SpectralKernels kSpectralKernelsAvx512;
+
+}  // namespace quelmora
