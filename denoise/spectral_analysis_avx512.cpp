@@ -20,6 +20,8 @@ using namespace spectral;
 
 constexpr int32_t kLanes = 8;
 constexpr __mmask8 kAllLanes = 0xFF;
+// Sixteen int32 counters or floats.
+constexpr __mmask16 kAllBins = 0xFFFF;
 
 // The conversions are written with an all-lanes zero mask: the same instruction, but GCC's
 // unmasked forms start from an undefined register it then warns about.
@@ -47,15 +49,6 @@ QUELMORA_AVX512 inline __m512d Max(__m512d a, __m512d b) {
 // Rounds each lane to float and back, as a store to a float array and a reload would.
 QUELMORA_AVX512 inline __m512d ToFloat(__m512d value) {
   return Widen(Round(value));
-}
-
-// Eight int32 counters in the low half of a register.
-QUELMORA_AVX512 inline __m512i LoadCounters(const int32_t* source) {
-  return _mm512_maskz_loadu_epi32(kAllLanes, source);
-}
-
-QUELMORA_AVX512 inline void StoreCounters(int32_t* destination, __m512i value) {
-  _mm512_mask_storeu_epi32(destination, kAllLanes, value);
 }
 
 // Counts up the lanes in `lanes` that are not yet at the largest int32.
@@ -164,39 +157,126 @@ QUELMORA_AVX512 void EstimateSnrBins(const SuppressorParams& params, SuppressorS
   const __m512d otherWeight = _mm512_set1_pd(1.0 - weight);
   const __m512d one = _mm512_set1_pd(1.0);
   const __m512d half = _mm512_set1_pd(0.5);
+  const float* bias = state.noiseBias.data();
+  const float* noise = state.noisePower.data();
+  const float* averaged = state.averagedPower.data();
   const float* clean = state.cleanSpectrum.data();
+  float* postSnr = state.postSnr.data();
+  float* priorSnr = state.priorSnr.data();
+  float* priorSnrAvg = state.priorSnrAvg.data();
   for (int32_t l = 1; l <= m; l += kLanes) {
-    const __m512d divisor =
-        _mm512_mul_pd(LoadFloats(&state.noiseBias[l]), LoadFloats(&state.noisePower[l]));
-    const __m512d postSnr = ToFloat(_mm512_div_pd(LoadFloats(&state.averagedPower[l]), divisor));
-    StoreFloats(&state.postSnr[l], postSnr);
+    const __m512d divisor = _mm512_mul_pd(LoadFloats(bias + l), LoadFloats(noise + l));
+    const __m512d post = ToFloat(_mm512_div_pd(LoadFloats(averaged + l), divisor));
+    StoreFloats(postSnr + l, post);
     // epsilon > d ? epsilon : d, a NaN d kept.
-    const __m512d d = Max(epsilon, _mm512_sub_pd(postSnr, one));
-    const __m512d priorSnr = LoadFloats(&state.priorSnr[l]);
-    StoreFloats(&state.priorSnrAvg[l],
-                _mm512_mul_pd(_mm512_add_pd(LoadFloats(&state.priorSnrAvg[l]), priorSnr), half));
+    const __m512d d = Max(epsilon, _mm512_sub_pd(post, one));
+    StoreFloats(
+        priorSnrAvg + l,
+        _mm512_mul_pd(_mm512_add_pd(LoadFloats(priorSnrAvg + l), LoadFloats(priorSnr + l)), half));
     const float* pairs = clean + 2 * l - 1;
     const __m512d power = PairPowers(LoadFloats(pairs), LoadFloats(pairs + kLanes));
-    StoreFloats(&state.priorSnr[l],
+    StoreFloats(priorSnr + l,
                 _mm512_add_pd(_mm512_div_pd(_mm512_mul_pd(priorWeight, power), divisor),
                               _mm512_mul_pd(otherWeight, d)));
   }
 }
 
+// Lanes of post SNR bins j..j+7 above their margin over the mean, or unordered.
+QUELMORA_AVX512 inline __mmask16 PostSnrAbove(const SuppressorState& state, int32_t j) {
+  const __m512d bound =
+      _mm512_add_pd(LoadFloats(&state.postSnrMargin[j]), LoadFloats(&state.postSnrMean[j]));
+  return _mm512_cmp_pd_mask(bound, LoadFloats(&state.postSnr[j]), _CMP_NGE_UQ);
+}
+
+// Sixteen bins a pass, so the counters move in whole registers.
 QUELMORA_AVX512 void UpdateLowSnrRuns(const SuppressorParams& params, SuppressorState& state) {
   const int32_t m = params.fftSize / 2;
-  for (int32_t l = 1; l <= m; l += kLanes) {
-    const __mmask8 priorHigh = _mm512_cmp_pd_mask(LoadFloats(&state.priorSnr[l]),
-                                                  LoadFloats(&state.priorSnrLimit[l]), _CMP_GE_OQ);
-    const __m512d bound =
-        _mm512_add_pd(LoadFloats(&state.postSnrMargin[l]), LoadFloats(&state.postSnrMean[l]));
-    const __mmask8 postHigh = _mm512_cmp_pd_mask(bound, LoadFloats(&state.postSnr[l]), _CMP_NGE_UQ);
-    const __mmask8 reset = priorHigh | postHigh;
-    const __m512i run = SaturatingIncrement(LoadCounters(&state.lowSnrRun[l]), kAllLanes);
-    StoreCounters(&state.lowSnrRun[l], _mm512_maskz_mov_epi32(__mmask16(~reset & kAllLanes), run));
+  const float* priorSnr = state.priorSnr.data();
+  const float* priorSnrLimit = state.priorSnrLimit.data();
+  int32_t* lowSnrRun = state.lowSnrRun.data();
+  for (int32_t l = 1; l <= m; l += 2 * kLanes) {
+    const __mmask16 priorHigh = _mm512_cmp_ps_mask(_mm512_loadu_ps(priorSnr + l),
+                                                   _mm512_loadu_ps(priorSnrLimit + l), _CMP_GE_OQ);
+    const __mmask16 postHigh =
+        __mmask16(PostSnrAbove(state, l) | (PostSnrAbove(state, l + kLanes) << kLanes));
+    const __m512i run = SaturatingIncrement(_mm512_loadu_si512(lowSnrRun + l), kAllBins);
+    _mm512_storeu_si512(lowSnrRun + l,
+                        _mm512_maskz_mov_epi32(__mmask16(~(priorHigh | postHigh)), run));
   }
 }
 
+// Which of eight bins take the noise or the speech update, and how.
+struct NoiseModes {
+  __mmask8 noise;
+  __mmask8 speech;
+  __mmask8 fastAdapt;
+  __mmask8 restart;
+  __mmask8 lowBin;
+};
+
+// The float arrays' part of the noise update for bins j..j+7.
+QUELMORA_AVX512 inline void UpdateNoiseFloats(SuppressorState& state, int32_t j,
+                                              const NoiseModes& modes) {
+  const __m512d one = _mm512_set1_pd(1.0);
+
+  const __m512d noise = LoadFloats(&state.noisePower[j]);
+  const __m512d averaged = LoadFloats(&state.averagedPower[j]);
+  const __m512d fastUpdate = _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(kFastNoiseKeep), noise),
+                                           _mm512_mul_pd(_mm512_set1_pd(kFastNoiseNew), averaged));
+  const __m512d slowUpdate = _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(kSlowNoiseKeep), noise),
+                                           _mm512_mul_pd(_mm512_set1_pd(kSlowNoiseNew), averaged));
+  // updated > floor ? updated : floor, a NaN update giving the floor.
+  const __m512d updated =
+      Max(ToFloat(_mm512_mask_blend_pd(modes.fastAdapt, slowUpdate, fastUpdate)),
+          _mm512_set1_pd(kNoisePowerFloor));
+  StoreFloats(&state.noisePower[j], _mm512_mask_blend_pd(modes.noise, noise, updated));
+
+  const __m512d smoothing = LoadFloats(&state.gainSmoothing[j]);
+  const __m512d gain = LoadFloats(&state.gain[j]);
+  const __m512d smoothedGain = ToFloat(
+      _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(one, smoothing), LoadFloats(&state.gainPrev[j])),
+                    _mm512_mul_pd(smoothing, gain)));
+  // std::max(0.01f, gain): gain > 0.01f ? gain : 0.01f.
+  StoreFloats(&state.gain[j], Max(_mm512_mask_blend_pd(modes.noise, gain, smoothedGain),
+                                  _mm512_set1_pd(kGainFloor)));
+
+  const __m512d square = _mm512_mul_pd(smoothing, smoothing);
+  const __mmask8 squareKept =
+      _mm512_cmp_pd_mask(square, _mm512_set1_pd(kGainSmoothingMinimum), _CMP_GE_OQ);
+  const __m512d noiseSmoothing =
+      _mm512_mask_blend_pd(squareKept, _mm512_set1_pd(kGainSmoothingFloor), square);
+  __m512d newSmoothing = _mm512_mask_blend_pd(modes.noise, smoothing, noiseSmoothing);
+  newSmoothing =
+      _mm512_mask_blend_pd(modes.speech, newSmoothing, _mm512_set1_pd(kSpeechGainSmoothing));
+  StoreFloats(&state.gainSmoothing[j], newSmoothing);
+
+  __m512d factor = LoadFloats(&state.averagingFactor[j]);
+  factor = _mm512_mask_blend_pd(modes.noise, factor, _mm512_set1_pd(kNoiseAveragingFactor));
+  factor = _mm512_mask_blend_pd(modes.speech, factor, _mm512_set1_pd(kSpeechAveragingFactor));
+  StoreFloats(&state.averagingFactor[j], factor);
+
+  const __m512d postSnr = LoadFloats(&state.postSnr[j]);
+  const __m512d mean = _mm512_mask_blend_pd(modes.restart, LoadFloats(&state.postSnrMean[j]),
+                                            _mm512_set1_pd(kRestartPostSnrMean));
+  const __mmask8 lowBias =
+      _mm512_cmp_pd_mask(_mm512_sub_pd(postSnr, mean), _mm512_set1_pd(kBiasSnrStep), _CMP_GE_OQ);
+  const __m512d noiseBias =
+      _mm512_mask_blend_pd(lowBias, _mm512_set1_pd(kHighNoiseBias), _mm512_set1_pd(kLowNoiseBias));
+  const __m512d speechBias = _mm512_mask_blend_pd(modes.lowBin, _mm512_set1_pd(kSpeechNoiseBias),
+                                                  _mm512_set1_pd(kLowBinsSpeechNoiseBias));
+  __m512d bias = LoadFloats(&state.noiseBias[j]);
+  bias = _mm512_mask_blend_pd(modes.noise, bias, noiseBias);
+  bias = _mm512_mask_blend_pd(modes.speech, bias, speechBias);
+  StoreFloats(&state.noiseBias[j], bias);
+
+  const __m512d noiseMean = _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(kPostSnrMeanNew), postSnr),
+                                          _mm512_mul_pd(_mm512_set1_pd(kPostSnrMeanKeep), mean));
+  __m512d newMean = _mm512_mask_blend_pd(modes.noise, mean, noiseMean);
+  newMean = _mm512_mask_blend_pd(modes.speech, newMean, _mm512_set1_pd(kSpeechPostSnrMean));
+  StoreFloats(&state.postSnrMean[j], newMean);
+}
+
+// Sixteen bins a pass: the counters in whole registers, the floats in two halves of eight.
 QUELMORA_AVX512 void UpdateNoiseEstimateBins(const SuppressorParams& params,
                                              SuppressorState& state) {
   const int32_t m = params.fftSize / 2;
@@ -205,95 +285,40 @@ QUELMORA_AVX512 void UpdateNoiseEstimateBins(const SuppressorParams& params,
   std::memcpy(&state.noisePowerPrev2[1], &state.noisePowerPrev[1], sizeof(float) * size_t(m));
   std::memcpy(&state.noisePowerPrev[1], &state.noisePower[1], sizeof(float) * size_t(m));
 
-  const __m512i lowSnrRunForNoise = _mm512_set1_epi32(kLowSnrRunForNoise);
-  const __m512i slowAdaptRuns = _mm512_set1_epi32(kSlowAdaptRuns);
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i firstBin = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 7, 6, 5, 4, 3, 2, 1, 0);
-  const __m512i lowBiasBins = _mm512_set1_epi32(kLowBiasBins);
-  const __m512d one = _mm512_set1_pd(1.0);
-  const __m512d noiseFloor = _mm512_set1_pd(kNoisePowerFloor);
-  const __m512d gainFloor = _mm512_set1_pd(kGainFloor);
-
-  for (int32_t l = 1; l <= m; l += kLanes) {
+  const int32_t* lowSnrRun = state.lowSnrRun.data();
+  int32_t* speechRun = state.speechRun.data();
+  int32_t* noiseRun = state.noiseRun.data();
+  const __m512i binOffsets =
+      _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  for (int32_t l = 1; l <= m; l += 2 * kLanes) {
     // Noise mode, speech mode, or (in start-up) neither.
-    __mmask8 noiseMode = stationary ? kAllLanes : 0;
+    __mmask16 noiseMode = stationary ? kAllBins : 0;
     if (!startUp && !stationary) {
-      noiseMode =
-          __mmask8(_mm512_cmpgt_epi32_mask(LoadCounters(&state.lowSnrRun[l]), lowSnrRunForNoise));
+      noiseMode = _mm512_cmpgt_epi32_mask(_mm512_loadu_si512(lowSnrRun + l),
+                                          _mm512_set1_epi32(kLowSnrRunForNoise));
     }
-    const __mmask8 speechMode = startUp ? __mmask8(0) : __mmask8(~noiseMode);
+    const __mmask16 speechMode = startUp ? __mmask16(0) : __mmask16(~noiseMode);
+    const __m512i noiseRuns = _mm512_loadu_si512(noiseRun + l);
+    const __mmask16 fastAdapt =
+        _mm512_cmpge_epi32_mask(noiseRuns, _mm512_set1_epi32(kSlowAdaptRuns));
+    const __mmask16 restart =
+        _mm512_mask_cmpeq_epi32_mask(noiseMode, noiseRuns, _mm512_setzero_si512());
+    const __mmask16 lowBin = _mm512_cmple_epi32_mask(
+        _mm512_add_epi32(binOffsets, _mm512_set1_epi32(l)), _mm512_set1_epi32(kLowBiasBins));
+    for (int32_t half = 0; half < 2; ++half) {
+      const int32_t shift = half * kLanes;
+      const NoiseModes modes = {__mmask8(noiseMode >> shift), __mmask8(speechMode >> shift),
+                                __mmask8(fastAdapt >> shift), __mmask8(restart >> shift),
+                                __mmask8(lowBin >> shift)};
+      UpdateNoiseFloats(state, l + shift, modes);
+    }
 
-    const __m512i noiseRun = LoadCounters(&state.noiseRun[l]);
-    const __mmask8 fastAdapt = __mmask8(_mm512_cmpge_epi32_mask(noiseRun, slowAdaptRuns));
-    const __mmask8 restart = __mmask8(_mm512_cmpeq_epi32_mask(noiseRun, zero)) & noiseMode;
-
-    const __m512d noise = LoadFloats(&state.noisePower[l]);
-    const __m512d averaged = LoadFloats(&state.averagedPower[l]);
-    const __m512d fastUpdate =
-        _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(kFastNoiseKeep), noise),
-                      _mm512_mul_pd(_mm512_set1_pd(kFastNoiseNew), averaged));
-    const __m512d slowUpdate =
-        _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(kSlowNoiseKeep), noise),
-                      _mm512_mul_pd(_mm512_set1_pd(kSlowNoiseNew), averaged));
-    // updated > floor ? updated : floor, a NaN update giving the floor.
-    const __m512d updated =
-        Max(ToFloat(_mm512_mask_blend_pd(fastAdapt, slowUpdate, fastUpdate)), noiseFloor);
-    StoreFloats(&state.noisePower[l], _mm512_mask_blend_pd(noiseMode, noise, updated));
-
-    const __m512d smoothing = LoadFloats(&state.gainSmoothing[l]);
-    const __m512d gain = LoadFloats(&state.gain[l]);
-    const __m512d smoothedGain = ToFloat(
-        _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(one, smoothing), LoadFloats(&state.gainPrev[l])),
-                      _mm512_mul_pd(smoothing, gain)));
-    // std::max(0.01f, gain): gain > 0.01f ? gain : 0.01f.
-    StoreFloats(&state.gain[l],
-                Max(_mm512_mask_blend_pd(noiseMode, gain, smoothedGain), gainFloor));
-
-    const __m512d square = _mm512_mul_pd(smoothing, smoothing);
-    const __mmask8 squareKept =
-        _mm512_cmp_pd_mask(square, _mm512_set1_pd(kGainSmoothingMinimum), _CMP_GE_OQ);
-    const __m512d noiseSmoothing =
-        _mm512_mask_blend_pd(squareKept, _mm512_set1_pd(kGainSmoothingFloor), square);
-    __m512d newSmoothing = _mm512_mask_blend_pd(noiseMode, smoothing, noiseSmoothing);
-    newSmoothing =
-        _mm512_mask_blend_pd(speechMode, newSmoothing, _mm512_set1_pd(kSpeechGainSmoothing));
-    StoreFloats(&state.gainSmoothing[l], newSmoothing);
-
-    __m512d factor = LoadFloats(&state.averagingFactor[l]);
-    factor = _mm512_mask_blend_pd(noiseMode, factor, _mm512_set1_pd(kNoiseAveragingFactor));
-    factor = _mm512_mask_blend_pd(speechMode, factor, _mm512_set1_pd(kSpeechAveragingFactor));
-    StoreFloats(&state.averagingFactor[l], factor);
-
-    const __m512d postSnr = LoadFloats(&state.postSnr[l]);
-    const __m512d mean = _mm512_mask_blend_pd(restart, LoadFloats(&state.postSnrMean[l]),
-                                              _mm512_set1_pd(kRestartPostSnrMean));
-    const __mmask8 lowBias =
-        _mm512_cmp_pd_mask(_mm512_sub_pd(postSnr, mean), _mm512_set1_pd(kBiasSnrStep), _CMP_GE_OQ);
-    const __m512d noiseBias = _mm512_mask_blend_pd(lowBias, _mm512_set1_pd(kHighNoiseBias),
-                                                   _mm512_set1_pd(kLowNoiseBias));
-    const __m512i bin = _mm512_add_epi32(firstBin, _mm512_set1_epi32(l));
-    const __mmask8 lowBin = __mmask8(_mm512_cmple_epi32_mask(bin, lowBiasBins));
-    const __m512d speechBias = _mm512_mask_blend_pd(lowBin, _mm512_set1_pd(kSpeechNoiseBias),
-                                                    _mm512_set1_pd(kLowBinsSpeechNoiseBias));
-    __m512d bias = LoadFloats(&state.noiseBias[l]);
-    bias = _mm512_mask_blend_pd(noiseMode, bias, noiseBias);
-    bias = _mm512_mask_blend_pd(speechMode, bias, speechBias);
-    StoreFloats(&state.noiseBias[l], bias);
-
-    const __m512d noiseMean = _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(kPostSnrMeanNew), postSnr),
-                                            _mm512_mul_pd(_mm512_set1_pd(kPostSnrMeanKeep), mean));
-    __m512d newMean = _mm512_mask_blend_pd(noiseMode, mean, noiseMean);
-    newMean = _mm512_mask_blend_pd(speechMode, newMean, _mm512_set1_pd(kSpeechPostSnrMean));
-    StoreFloats(&state.postSnrMean[l], newMean);
-
-    const __m512i speechRun =
-        SaturatingIncrement(_mm512_maskz_mov_epi32(__mmask16(~noiseMode & kAllLanes),
-                                                   LoadCounters(&state.speechRun[l])),
-                            speechMode);
-    StoreCounters(&state.speechRun[l], speechRun);
-    StoreCounters(&state.noiseRun[l],
-                  _mm512_maskz_mov_epi32(__mmask16(~speechMode & kAllLanes),
-                                         SaturatingIncrement(noiseRun, noiseMode)));
+    const __m512i speechRuns =
+        _mm512_maskz_mov_epi32(__mmask16(~noiseMode), _mm512_loadu_si512(speechRun + l));
+    _mm512_storeu_si512(speechRun + l, SaturatingIncrement(speechRuns, speechMode));
+    _mm512_storeu_si512(
+        noiseRun + l,
+        _mm512_maskz_mov_epi32(__mmask16(~speechMode), SaturatingIncrement(noiseRuns, noiseMode)));
   }
 }
 
