@@ -161,20 +161,25 @@ QUELMORA_AVX2 void EstimateSnrBins(const SuppressorParams& params, SuppressorSta
   const __m256d otherWeight = _mm256_set1_pd(1.0 - weight);
   const __m256d one = _mm256_set1_pd(1.0);
   const __m256d half = _mm256_set1_pd(0.5);
+  const float* bias = state.noiseBias.data();
+  const float* noise = state.noisePower.data();
+  const float* averaged = state.averagedPower.data();
   const float* clean = state.cleanSpectrum.data();
+  float* postSnr = state.postSnr.data();
+  float* priorSnr = state.priorSnr.data();
+  float* priorSnrAvg = state.priorSnrAvg.data();
   for (int32_t l = 1; l <= m; l += kLanes) {
-    const __m256d divisor =
-        _mm256_mul_pd(LoadFloats(&state.noiseBias[l]), LoadFloats(&state.noisePower[l]));
-    const __m256d postSnr = ToFloat(_mm256_div_pd(LoadFloats(&state.averagedPower[l]), divisor));
-    StoreFloats(&state.postSnr[l], postSnr);
+    const __m256d divisor = _mm256_mul_pd(LoadFloats(bias + l), LoadFloats(noise + l));
+    const __m256d post = ToFloat(_mm256_div_pd(LoadFloats(averaged + l), divisor));
+    StoreFloats(postSnr + l, post);
     // epsilon > d ? epsilon : d, a NaN d kept.
-    const __m256d d = _mm256_max_pd(epsilon, _mm256_sub_pd(postSnr, one));
-    const __m256d priorSnr = LoadFloats(&state.priorSnr[l]);
-    StoreFloats(&state.priorSnrAvg[l],
-                _mm256_mul_pd(_mm256_add_pd(LoadFloats(&state.priorSnrAvg[l]), priorSnr), half));
+    const __m256d d = _mm256_max_pd(epsilon, _mm256_sub_pd(post, one));
+    StoreFloats(
+        priorSnrAvg + l,
+        _mm256_mul_pd(_mm256_add_pd(LoadFloats(priorSnrAvg + l), LoadFloats(priorSnr + l)), half));
     const float* pairs = clean + 2 * l - 1;
     const __m256d power = PairPowers(LoadFloats(pairs), LoadFloats(pairs + kLanes));
-    StoreFloats(&state.priorSnr[l],
+    StoreFloats(priorSnr + l,
                 _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(priorWeight, power), divisor),
                               _mm256_mul_pd(otherWeight, d)));
   }
@@ -182,17 +187,18 @@ QUELMORA_AVX2 void EstimateSnrBins(const SuppressorParams& params, SuppressorSta
 
 QUELMORA_AVX2 void UpdateLowSnrRuns(const SuppressorParams& params, SuppressorState& state) {
   const int32_t m = params.fftSize / 2;
+  const NoiseTrackingArrays arrays(state);
   const __m128i all = _mm_set1_epi32(-1);
   for (int32_t l = 1; l <= m; l += kLanes) {
     const __m128i priorHigh = _mm_castps_si128(
-        _mm_cmpge_ps(_mm_loadu_ps(&state.priorSnr[l]), _mm_loadu_ps(&state.priorSnrLimit[l])));
+        _mm_cmpge_ps(_mm_loadu_ps(arrays.priorSnr + l), _mm_loadu_ps(arrays.priorSnrLimit + l)));
     const __m256d bound =
-        _mm256_add_pd(LoadFloats(&state.postSnrMargin[l]), LoadFloats(&state.postSnrMean[l]));
+        _mm256_add_pd(LoadFloats(arrays.postSnrMargin + l), LoadFloats(arrays.postSnrMean + l));
     const __m128i postHigh =
-        Narrow(_mm256_cmp_pd(bound, LoadFloats(&state.postSnr[l]), _CMP_NGE_UQ));
+        Narrow(_mm256_cmp_pd(bound, LoadFloats(arrays.postSnr + l), _CMP_NGE_UQ));
     const __m128i reset = _mm_or_si128(priorHigh, postHigh);
-    const __m128i run = SaturatingIncrement(LoadCounters(&state.lowSnrRun[l]), all);
-    StoreCounters(&state.lowSnrRun[l], _mm_andnot_si128(reset, run));
+    const __m128i run = SaturatingIncrement(LoadCounters(arrays.lowSnrRun + l), all);
+    StoreCounters(arrays.lowSnrRun + l, _mm_andnot_si128(reset, run));
   }
 }
 
@@ -202,6 +208,7 @@ QUELMORA_AVX2 void UpdateNoiseEstimateBins(const SuppressorParams& params, Suppr
   const bool stationary = state.stationaryRun > kStationaryRunForNoise;
   std::memcpy(&state.noisePowerPrev2[1], &state.noisePowerPrev[1], sizeof(float) * size_t(m));
   std::memcpy(&state.noisePowerPrev[1], &state.noisePower[1], sizeof(float) * size_t(m));
+  const NoiseTrackingArrays arrays(state);
 
   const __m128i all = _mm_set1_epi32(-1);
   const __m128i none = _mm_setzero_si128();
@@ -217,18 +224,18 @@ QUELMORA_AVX2 void UpdateNoiseEstimateBins(const SuppressorParams& params, Suppr
     // Noise mode, speech mode, or (in start-up) neither.
     __m128i noiseMode = stationary ? all : none;
     if (!startUp && !stationary) {
-      noiseMode = _mm_cmpgt_epi32(LoadCounters(&state.lowSnrRun[l]), lowSnrRunForNoise);
+      noiseMode = _mm_cmpgt_epi32(LoadCounters(arrays.lowSnrRun + l), lowSnrRunForNoise);
     }
     const __m128i speechMode = startUp ? none : _mm_andnot_si128(noiseMode, all);
     const __m256d noiseLanes = Widen(noiseMode);
     const __m256d speechLanes = Widen(speechMode);
 
-    const __m128i noiseRun = LoadCounters(&state.noiseRun[l]);
+    const __m128i noiseRun = LoadCounters(arrays.noiseRun + l);
     const __m256d fastAdapt = Widen(_mm_cmpgt_epi32(noiseRun, belowSlowAdapt));
     const __m256d restart = Widen(_mm_and_si128(_mm_cmpeq_epi32(noiseRun, none), noiseMode));
 
-    const __m256d noise = LoadFloats(&state.noisePower[l]);
-    const __m256d averaged = LoadFloats(&state.averagedPower[l]);
+    const __m256d noise = LoadFloats(arrays.noisePower + l);
+    const __m256d averaged = LoadFloats(arrays.averagedPower + l);
     const __m256d fastUpdate =
         _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kFastNoiseKeep), noise),
                       _mm256_mul_pd(_mm256_set1_pd(kFastNoiseNew), averaged));
@@ -238,15 +245,15 @@ QUELMORA_AVX2 void UpdateNoiseEstimateBins(const SuppressorParams& params, Suppr
     // updated > floor ? updated : floor, a NaN update giving the floor.
     const __m256d updated =
         _mm256_max_pd(ToFloat(_mm256_blendv_pd(slowUpdate, fastUpdate, fastAdapt)), noiseFloor);
-    StoreFloats(&state.noisePower[l], _mm256_blendv_pd(noise, updated, noiseLanes));
+    StoreFloats(arrays.noisePower + l, _mm256_blendv_pd(noise, updated, noiseLanes));
 
-    const __m256d smoothing = LoadFloats(&state.gainSmoothing[l]);
-    const __m256d gain = LoadFloats(&state.gain[l]);
+    const __m256d smoothing = LoadFloats(arrays.gainSmoothing + l);
+    const __m256d gain = LoadFloats(arrays.gain + l);
     const __m256d smoothedGain = ToFloat(
-        _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(one, smoothing), LoadFloats(&state.gainPrev[l])),
+        _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(one, smoothing), LoadFloats(arrays.gainPrev + l)),
                       _mm256_mul_pd(smoothing, gain)));
     // std::max(0.01f, gain): gain > 0.01f ? gain : 0.01f.
-    StoreFloats(&state.gain[l],
+    StoreFloats(arrays.gain + l,
                 _mm256_max_pd(_mm256_blendv_pd(gain, smoothedGain, noiseLanes), gainFloor));
 
     const __m256d square = _mm256_mul_pd(smoothing, smoothing);
@@ -257,15 +264,15 @@ QUELMORA_AVX2 void UpdateNoiseEstimateBins(const SuppressorParams& params, Suppr
     __m256d newSmoothing = _mm256_blendv_pd(smoothing, noiseSmoothing, noiseLanes);
     newSmoothing =
         _mm256_blendv_pd(newSmoothing, _mm256_set1_pd(kSpeechGainSmoothing), speechLanes);
-    StoreFloats(&state.gainSmoothing[l], newSmoothing);
+    StoreFloats(arrays.gainSmoothing + l, newSmoothing);
 
-    __m256d factor = LoadFloats(&state.averagingFactor[l]);
+    __m256d factor = LoadFloats(arrays.averagingFactor + l);
     factor = _mm256_blendv_pd(factor, _mm256_set1_pd(kNoiseAveragingFactor), noiseLanes);
     factor = _mm256_blendv_pd(factor, _mm256_set1_pd(kSpeechAveragingFactor), speechLanes);
-    StoreFloats(&state.averagingFactor[l], factor);
+    StoreFloats(arrays.averagingFactor + l, factor);
 
-    const __m256d postSnr = LoadFloats(&state.postSnr[l]);
-    const __m256d mean = _mm256_blendv_pd(LoadFloats(&state.postSnrMean[l]),
+    const __m256d postSnr = LoadFloats(arrays.postSnr + l);
+    const __m256d mean = _mm256_blendv_pd(LoadFloats(arrays.postSnrMean + l),
                                           _mm256_set1_pd(kRestartPostSnrMean), restart);
     const __m256d lowBias =
         _mm256_cmp_pd(_mm256_sub_pd(postSnr, mean), _mm256_set1_pd(kBiasSnrStep), _CMP_GE_OQ);
@@ -275,21 +282,21 @@ QUELMORA_AVX2 void UpdateNoiseEstimateBins(const SuppressorParams& params, Suppr
     const __m256d highBin = Widen(_mm_cmpgt_epi32(bin, lowBiasBins));
     const __m256d speechBias = _mm256_blendv_pd(_mm256_set1_pd(kLowBinsSpeechNoiseBias),
                                                 _mm256_set1_pd(kSpeechNoiseBias), highBin);
-    __m256d bias = LoadFloats(&state.noiseBias[l]);
+    __m256d bias = LoadFloats(arrays.noiseBias + l);
     bias = _mm256_blendv_pd(bias, noiseBias, noiseLanes);
     bias = _mm256_blendv_pd(bias, speechBias, speechLanes);
-    StoreFloats(&state.noiseBias[l], bias);
+    StoreFloats(arrays.noiseBias + l, bias);
 
     const __m256d noiseMean = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kPostSnrMeanNew), postSnr),
                                             _mm256_mul_pd(_mm256_set1_pd(kPostSnrMeanKeep), mean));
     __m256d newMean = _mm256_blendv_pd(mean, noiseMean, noiseLanes);
     newMean = _mm256_blendv_pd(newMean, _mm256_set1_pd(kSpeechPostSnrMean), speechLanes);
-    StoreFloats(&state.postSnrMean[l], newMean);
+    StoreFloats(arrays.postSnrMean + l, newMean);
 
     const __m128i speechRun = SaturatingIncrement(
-        _mm_andnot_si128(noiseMode, LoadCounters(&state.speechRun[l])), speechMode);
-    StoreCounters(&state.speechRun[l], speechRun);
-    StoreCounters(&state.noiseRun[l],
+        _mm_andnot_si128(noiseMode, LoadCounters(arrays.speechRun + l)), speechMode);
+    StoreCounters(arrays.speechRun + l, speechRun);
+    StoreCounters(arrays.noiseRun + l,
                   Select(speechMode, SaturatingIncrement(noiseRun, noiseMode), none));
   }
 }

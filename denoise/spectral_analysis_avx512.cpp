@@ -182,25 +182,24 @@ QUELMORA_AVX512 void EstimateSnrBins(const SuppressorParams& params, SuppressorS
 }
 
 // Lanes of post SNR bins j..j+7 above their margin over the mean, or unordered.
-QUELMORA_AVX512 inline __mmask16 PostSnrAbove(const SuppressorState& state, int32_t j) {
+QUELMORA_AVX512 inline __mmask16 PostSnrAbove(const NoiseTrackingArrays& arrays, int32_t j) {
   const __m512d bound =
-      _mm512_add_pd(LoadFloats(&state.postSnrMargin[j]), LoadFloats(&state.postSnrMean[j]));
-  return _mm512_cmp_pd_mask(bound, LoadFloats(&state.postSnr[j]), _CMP_NGE_UQ);
+      _mm512_add_pd(LoadFloats(arrays.postSnrMargin + j), LoadFloats(arrays.postSnrMean + j));
+  return _mm512_cmp_pd_mask(bound, LoadFloats(arrays.postSnr + j), _CMP_NGE_UQ);
 }
 
 // Sixteen bins a pass, so the counters move in whole registers.
 QUELMORA_AVX512 void UpdateLowSnrRuns(const SuppressorParams& params, SuppressorState& state) {
   const int32_t m = params.fftSize / 2;
-  const float* priorSnr = state.priorSnr.data();
-  const float* priorSnrLimit = state.priorSnrLimit.data();
-  int32_t* lowSnrRun = state.lowSnrRun.data();
+  const NoiseTrackingArrays arrays(state);
   for (int32_t l = 1; l <= m; l += 2 * kLanes) {
-    const __mmask16 priorHigh = _mm512_cmp_ps_mask(_mm512_loadu_ps(priorSnr + l),
-                                                   _mm512_loadu_ps(priorSnrLimit + l), _CMP_GE_OQ);
+    const __mmask16 priorHigh =
+        _mm512_cmp_ps_mask(_mm512_loadu_ps(arrays.priorSnr + l),
+                           _mm512_loadu_ps(arrays.priorSnrLimit + l), _CMP_GE_OQ);
     const __mmask16 postHigh =
-        __mmask16(PostSnrAbove(state, l) | (PostSnrAbove(state, l + kLanes) << kLanes));
-    const __m512i run = SaturatingIncrement(_mm512_loadu_si512(lowSnrRun + l), kAllBins);
-    _mm512_storeu_si512(lowSnrRun + l,
+        __mmask16(PostSnrAbove(arrays, l) | (PostSnrAbove(arrays, l + kLanes) << kLanes));
+    const __m512i run = SaturatingIncrement(_mm512_loadu_si512(arrays.lowSnrRun + l), kAllBins);
+    _mm512_storeu_si512(arrays.lowSnrRun + l,
                         _mm512_maskz_mov_epi32(__mmask16(~(priorHigh | postHigh)), run));
   }
 }
@@ -215,12 +214,12 @@ struct NoiseModes {
 };
 
 // The float arrays' part of the noise update for bins j..j+7.
-QUELMORA_AVX512 inline void UpdateNoiseFloats(SuppressorState& state, int32_t j,
+QUELMORA_AVX512 inline void UpdateNoiseFloats(const NoiseTrackingArrays& arrays, int32_t j,
                                               const NoiseModes& modes) {
   const __m512d one = _mm512_set1_pd(1.0);
 
-  const __m512d noise = LoadFloats(&state.noisePower[j]);
-  const __m512d averaged = LoadFloats(&state.averagedPower[j]);
+  const __m512d noise = LoadFloats(arrays.noisePower + j);
+  const __m512d averaged = LoadFloats(arrays.averagedPower + j);
   const __m512d fastUpdate = _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(kFastNoiseKeep), noise),
                                            _mm512_mul_pd(_mm512_set1_pd(kFastNoiseNew), averaged));
   const __m512d slowUpdate = _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(kSlowNoiseKeep), noise),
@@ -229,16 +228,16 @@ QUELMORA_AVX512 inline void UpdateNoiseFloats(SuppressorState& state, int32_t j,
   const __m512d updated =
       Max(ToFloat(_mm512_mask_blend_pd(modes.fastAdapt, slowUpdate, fastUpdate)),
           _mm512_set1_pd(kNoisePowerFloor));
-  StoreFloats(&state.noisePower[j], _mm512_mask_blend_pd(modes.noise, noise, updated));
+  StoreFloats(arrays.noisePower + j, _mm512_mask_blend_pd(modes.noise, noise, updated));
 
-  const __m512d smoothing = LoadFloats(&state.gainSmoothing[j]);
-  const __m512d gain = LoadFloats(&state.gain[j]);
+  const __m512d smoothing = LoadFloats(arrays.gainSmoothing + j);
+  const __m512d gain = LoadFloats(arrays.gain + j);
   const __m512d smoothedGain = ToFloat(
-      _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(one, smoothing), LoadFloats(&state.gainPrev[j])),
+      _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(one, smoothing), LoadFloats(arrays.gainPrev + j)),
                     _mm512_mul_pd(smoothing, gain)));
   // std::max(0.01f, gain): gain > 0.01f ? gain : 0.01f.
-  StoreFloats(&state.gain[j], Max(_mm512_mask_blend_pd(modes.noise, gain, smoothedGain),
-                                  _mm512_set1_pd(kGainFloor)));
+  StoreFloats(arrays.gain + j, Max(_mm512_mask_blend_pd(modes.noise, gain, smoothedGain),
+                                   _mm512_set1_pd(kGainFloor)));
 
   const __m512d square = _mm512_mul_pd(smoothing, smoothing);
   const __mmask8 squareKept =
@@ -248,15 +247,15 @@ QUELMORA_AVX512 inline void UpdateNoiseFloats(SuppressorState& state, int32_t j,
   __m512d newSmoothing = _mm512_mask_blend_pd(modes.noise, smoothing, noiseSmoothing);
   newSmoothing =
       _mm512_mask_blend_pd(modes.speech, newSmoothing, _mm512_set1_pd(kSpeechGainSmoothing));
-  StoreFloats(&state.gainSmoothing[j], newSmoothing);
+  StoreFloats(arrays.gainSmoothing + j, newSmoothing);
 
-  __m512d factor = LoadFloats(&state.averagingFactor[j]);
+  __m512d factor = LoadFloats(arrays.averagingFactor + j);
   factor = _mm512_mask_blend_pd(modes.noise, factor, _mm512_set1_pd(kNoiseAveragingFactor));
   factor = _mm512_mask_blend_pd(modes.speech, factor, _mm512_set1_pd(kSpeechAveragingFactor));
-  StoreFloats(&state.averagingFactor[j], factor);
+  StoreFloats(arrays.averagingFactor + j, factor);
 
-  const __m512d postSnr = LoadFloats(&state.postSnr[j]);
-  const __m512d mean = _mm512_mask_blend_pd(modes.restart, LoadFloats(&state.postSnrMean[j]),
+  const __m512d postSnr = LoadFloats(arrays.postSnr + j);
+  const __m512d mean = _mm512_mask_blend_pd(modes.restart, LoadFloats(arrays.postSnrMean + j),
                                             _mm512_set1_pd(kRestartPostSnrMean));
   const __mmask8 lowBias =
       _mm512_cmp_pd_mask(_mm512_sub_pd(postSnr, mean), _mm512_set1_pd(kBiasSnrStep), _CMP_GE_OQ);
@@ -264,16 +263,16 @@ QUELMORA_AVX512 inline void UpdateNoiseFloats(SuppressorState& state, int32_t j,
       _mm512_mask_blend_pd(lowBias, _mm512_set1_pd(kHighNoiseBias), _mm512_set1_pd(kLowNoiseBias));
   const __m512d speechBias = _mm512_mask_blend_pd(modes.lowBin, _mm512_set1_pd(kSpeechNoiseBias),
                                                   _mm512_set1_pd(kLowBinsSpeechNoiseBias));
-  __m512d bias = LoadFloats(&state.noiseBias[j]);
+  __m512d bias = LoadFloats(arrays.noiseBias + j);
   bias = _mm512_mask_blend_pd(modes.noise, bias, noiseBias);
   bias = _mm512_mask_blend_pd(modes.speech, bias, speechBias);
-  StoreFloats(&state.noiseBias[j], bias);
+  StoreFloats(arrays.noiseBias + j, bias);
 
   const __m512d noiseMean = _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(kPostSnrMeanNew), postSnr),
                                           _mm512_mul_pd(_mm512_set1_pd(kPostSnrMeanKeep), mean));
   __m512d newMean = _mm512_mask_blend_pd(modes.noise, mean, noiseMean);
   newMean = _mm512_mask_blend_pd(modes.speech, newMean, _mm512_set1_pd(kSpeechPostSnrMean));
-  StoreFloats(&state.postSnrMean[j], newMean);
+  StoreFloats(arrays.postSnrMean + j, newMean);
 }
 
 // Sixteen bins a pass: the counters in whole registers, the floats in two halves of eight.
@@ -284,21 +283,18 @@ QUELMORA_AVX512 void UpdateNoiseEstimateBins(const SuppressorParams& params,
   const bool stationary = state.stationaryRun > kStationaryRunForNoise;
   std::memcpy(&state.noisePowerPrev2[1], &state.noisePowerPrev[1], sizeof(float) * size_t(m));
   std::memcpy(&state.noisePowerPrev[1], &state.noisePower[1], sizeof(float) * size_t(m));
-
-  const int32_t* lowSnrRun = state.lowSnrRun.data();
-  int32_t* speechRun = state.speechRun.data();
-  int32_t* noiseRun = state.noiseRun.data();
+  const NoiseTrackingArrays arrays(state);
   const __m512i binOffsets =
       _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   for (int32_t l = 1; l <= m; l += 2 * kLanes) {
     // Noise mode, speech mode, or (in start-up) neither.
     __mmask16 noiseMode = stationary ? kAllBins : 0;
     if (!startUp && !stationary) {
-      noiseMode = _mm512_cmpgt_epi32_mask(_mm512_loadu_si512(lowSnrRun + l),
+      noiseMode = _mm512_cmpgt_epi32_mask(_mm512_loadu_si512(arrays.lowSnrRun + l),
                                           _mm512_set1_epi32(kLowSnrRunForNoise));
     }
     const __mmask16 speechMode = startUp ? __mmask16(0) : __mmask16(~noiseMode);
-    const __m512i noiseRuns = _mm512_loadu_si512(noiseRun + l);
+    const __m512i noiseRuns = _mm512_loadu_si512(arrays.noiseRun + l);
     const __mmask16 fastAdapt =
         _mm512_cmpge_epi32_mask(noiseRuns, _mm512_set1_epi32(kSlowAdaptRuns));
     const __mmask16 restart =
@@ -310,14 +306,14 @@ QUELMORA_AVX512 void UpdateNoiseEstimateBins(const SuppressorParams& params,
       const NoiseModes modes = {__mmask8(noiseMode >> shift), __mmask8(speechMode >> shift),
                                 __mmask8(fastAdapt >> shift), __mmask8(restart >> shift),
                                 __mmask8(lowBin >> shift)};
-      UpdateNoiseFloats(state, l + shift, modes);
+      UpdateNoiseFloats(arrays, l + shift, modes);
     }
 
     const __m512i speechRuns =
-        _mm512_maskz_mov_epi32(__mmask16(~noiseMode), _mm512_loadu_si512(speechRun + l));
-    _mm512_storeu_si512(speechRun + l, SaturatingIncrement(speechRuns, speechMode));
+        _mm512_maskz_mov_epi32(__mmask16(~noiseMode), _mm512_loadu_si512(arrays.speechRun + l));
+    _mm512_storeu_si512(arrays.speechRun + l, SaturatingIncrement(speechRuns, speechMode));
     _mm512_storeu_si512(
-        noiseRun + l,
+        arrays.noiseRun + l,
         _mm512_maskz_mov_epi32(__mmask16(~speechMode), SaturatingIncrement(noiseRuns, noiseMode)));
   }
 }

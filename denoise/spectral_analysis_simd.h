@@ -36,6 +36,43 @@ struct SpectralKernels {
   void (*updateNoiseEstimate)(const SuppressorParams& params, SuppressorState& state);
 };
 
+// The per-bin arrays the noise tracking loops use, fetched once before a loop: as far as the
+// compiler knows, a vector store could change the pointers held in the state's vectors.
+struct NoiseTrackingArrays {
+  explicit NoiseTrackingArrays(SuppressorState& state)
+      : noisePower(state.noisePower.data()),
+        averagedPower(state.averagedPower.data()),
+        gainSmoothing(state.gainSmoothing.data()),
+        gain(state.gain.data()),
+        gainPrev(state.gainPrev.data()),
+        averagingFactor(state.averagingFactor.data()),
+        postSnr(state.postSnr.data()),
+        postSnrMean(state.postSnrMean.data()),
+        postSnrMargin(state.postSnrMargin.data()),
+        priorSnr(state.priorSnr.data()),
+        priorSnrLimit(state.priorSnrLimit.data()),
+        noiseBias(state.noiseBias.data()),
+        speechRun(state.speechRun.data()),
+        noiseRun(state.noiseRun.data()),
+        lowSnrRun(state.lowSnrRun.data()) {}
+
+  float* noisePower;
+  const float* averagedPower;
+  float* gainSmoothing;
+  float* gain;
+  const float* gainPrev;
+  float* averagingFactor;
+  const float* postSnr;
+  float* postSnrMean;
+  const float* postSnrMargin;
+  const float* priorSnr;
+  const float* priorSnrLimit;
+  float* noiseBias;
+  int32_t* speechRun;
+  int32_t* noiseRun;
+  int32_t* lowSnrRun;
+};
+
 extern const SpectralKernels kSpectralKernelsAvx2;
 extern const SpectralKernels kSpectralKernelsAvx512;
 
