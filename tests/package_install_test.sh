@@ -40,6 +40,9 @@ cmake --install "$build" --prefix "$out/tree" >/dev/null
   grep -qxF "$file" "$listed" || { echo "not in the package: $file" >&2; exit 1; }
 done
 /usr/bin/quelmora-replay --help | grep -q '^Uso: quelmora-replay'
+sox -n -r 16000 -c 1 -b 16 "$out/silence.wav" trim 0 1
+/usr/bin/quelmora-replay --plot "$out/silence.png" "$out/silence.wav" >/dev/null
+[ -s "$out/silence.png" ]
 QUELMORA_PROGRAM_UNDER_TEST=/usr/bin/quelmora "$build/tests/program_e2e_tests"
 QUELMORA_PROGRAM_UNDER_TEST=/usr/bin/quelmora "$build/tests/program_exit_tests"
 
