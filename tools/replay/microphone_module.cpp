@@ -6,34 +6,24 @@
 namespace quelmora {
 namespace {
 
-struct LoadedListen {
-  ListenEntry entry = nullptr;
-  std::string error;
-};
-
-const LoadedListen& Listen() {
-  static const LoadedListen loaded = [] {
-    LoadedListen listen;
-    listen.entry =
-        reinterpret_cast<ListenEntry>(LoadModuleEntry(kListenModule, kListenEntry, listen.error));
-    return listen;
-  }();
+const ModuleEntry<ListenEntry>& Listen() {
+  static const auto loaded = LoadModule<ListenEntry>(kListenModule, kListenEntry);
   return loaded;
 }
 
 }  // namespace
 
 bool MicrophoneAvailable() {
-  return Listen().entry != nullptr;
+  return Listen().function != nullptr;
 }
 
 Recording ListenToMicrophone(int32_t seconds, std::FILE* err) {
-  if (Listen().entry == nullptr) {
+  if (Listen().function == nullptr) {
     Recording recording;
     recording.error = "--listen no está disponible: " + Listen().error;
     return recording;
   }
-  return Listen().entry(seconds, err);
+  return Listen().function(seconds, err);
 }
 
 }  // namespace quelmora

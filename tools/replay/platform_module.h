@@ -12,4 +12,18 @@ namespace quelmora {
 // module folder. Returns the entry point, or null with the loader's reason in `error`.
 void* LoadModuleEntry(const char* module, const char* entry, std::string& error);
 
+// An entry point of a given type, or null with the reason.
+template <typename Function>
+struct ModuleEntry {
+  Function function = nullptr;
+  std::string error;
+};
+
+template <typename Function>
+ModuleEntry<Function> LoadModule(const char* module, const char* entry) {
+  ModuleEntry<Function> loaded;
+  loaded.function = reinterpret_cast<Function>(LoadModuleEntry(module, entry, loaded.error));
+  return loaded;
+}
+
 }  // namespace quelmora

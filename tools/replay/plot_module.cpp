@@ -6,29 +6,20 @@
 namespace quelmora {
 namespace {
 
-struct LoadedPlot {
-  PlotEntry entry = nullptr;
-  std::string error;
-};
-
-const LoadedPlot& Plot() {
-  static const LoadedPlot loaded = [] {
-    LoadedPlot plot;
-    plot.entry = reinterpret_cast<PlotEntry>(LoadModuleEntry(kPlotModule, kPlotEntry, plot.error));
-    return plot;
-  }();
+const ModuleEntry<PlotEntry>& Plot() {
+  static const auto loaded = LoadModule<PlotEntry>(kPlotModule, kPlotEntry);
   return loaded;
 }
 
 }  // namespace
 
 bool PlotAvailable() {
-  return Plot().entry != nullptr;
+  return Plot().function != nullptr;
 }
 
 std::string WritePlot(const std::string& path, const PlotInput& input) {
-  if (Plot().entry == nullptr) return "--plot no está disponible: " + Plot().error;
-  return Plot().entry(path, input);
+  if (Plot().function == nullptr) return "--plot no está disponible: " + Plot().error;
+  return Plot().function(path, input);
 }
 
 }  // namespace quelmora
