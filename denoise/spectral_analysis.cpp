@@ -24,7 +24,7 @@ constexpr double kMidBandEdge = 2200.0;
 constexpr double kHighBandEdge = 16000.0;
 
 // The wide loops run whole vectors of bins and of window samples.
-constexpr int32_t kWideFftMultiple = 32;
+constexpr int32_t kWideFftMultiple = 2 * kChangeBlock;
 constexpr int32_t kWideWindowMultiple = 16;
 
 // Float + float and float / small integer round the same whether done in float or in double

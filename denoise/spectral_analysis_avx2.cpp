@@ -4,6 +4,7 @@
 // unchanged; nothing here fuses a multiply with an add.
 #include <immintrin.h>
 
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -110,6 +111,37 @@ QUELMORA_AVX2 void SmoothedMeans(const float* source, float* destination, int32_
   }
 }
 
+// Adds terms[0..kChangeBlock-1] to change one after another, each step
+// change = float(double(change) + term) as in the plain loop. That chain of conversions is
+// three times longer than a float addition, so a guess runs first: float additions of the
+// terms rounded to float, which almost always round the same. Every step of the guess is then
+// checked in vectors against the exact step from the guess's previous value; a guess whose
+// every step is exact is the exact sum, and from the first step that is not the exact chain
+// takes over.
+QUELMORA_AVX2 float AddChanges(float change, const double* terms) {
+  float rounded[kChangeBlock];
+  for (int32_t v = 0; v < kChangeBlock; v += kLanes)
+    _mm_storeu_ps(rounded + v, _mm256_cvtpd_ps(_mm256_loadu_pd(terms + v)));
+  float guess[kChangeBlock + 1];
+  guess[0] = change;
+  for (int32_t i = 0; i < kChangeBlock; ++i)
+    guess[i + 1] = guess[i] + rounded[i];
+  for (int32_t v = 0; v < kChangeBlock; v += kLanes) {
+    const __m128 exact =
+        _mm256_cvtpd_ps(_mm256_add_pd(LoadFloats(guess + v), _mm256_loadu_pd(terms + v)));
+    const __m128i same =
+        _mm_cmpeq_epi32(_mm_castps_si128(exact), _mm_castps_si128(_mm_loadu_ps(guess + v + 1)));
+    const uint32_t sameLanes = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(same)));
+    if (sameLanes != 0xF) {
+      float sum = guess[v + std::countr_one(sameLanes)];
+      for (int32_t i = v + std::countr_one(sameLanes); i < kChangeBlock; ++i)
+        sum = static_cast<float>(double(sum) + terms[i]);
+      return sum;
+    }
+  }
+  return guess[kChangeBlock];
+}
+
 QUELMORA_AVX2 PowerSums UpdatePowers(const float* smoothed, const float* factor, float* slow,
                                      float* averaged, float* fast, int32_t m) {
   const __m256d slowNew = _mm256_set1_pd(kSlowNewWeight);
@@ -119,24 +151,26 @@ QUELMORA_AVX2 PowerSums UpdatePowers(const float* smoothed, const float* factor,
   const __m256d one = _mm256_set1_pd(1.0);
   const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
   PowerSums sums{0.0f, 0.0f};
-  for (int32_t l = 1; l <= m; l += kLanes) {
-    const __m256d power = LoadFloats(smoothed + l);
-    const __m256d f = LoadFloats(factor + l);
-    const __m256d newSlow = ToFloat(
-        _mm256_add_pd(_mm256_mul_pd(slowNew, power), _mm256_mul_pd(slowOld, LoadFloats(slow + l))));
-    const __m256d newAveraged = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(one, f), power),
-                                              _mm256_mul_pd(f, LoadFloats(averaged + l)));
-    const __m256d newFast = ToFloat(
-        _mm256_add_pd(_mm256_mul_pd(fastNew, power), _mm256_mul_pd(fastOld, LoadFloats(fast + l))));
-    StoreFloats(slow + l, newSlow);
-    StoreFloats(averaged + l, newAveraged);
-    StoreFloats(fast + l, newFast);
-    double changes[kLanes];
-    _mm256_storeu_pd(changes, _mm256_and_pd(_mm256_sub_pd(newFast, newSlow), magnitude));
-    for (int32_t i = 0; i < kLanes; ++i) {
-      sums.slowSum += slow[l + i];
-      sums.change = static_cast<float>(double(sums.change) + changes[i]);
+  for (int32_t block = 1; block <= m; block += kChangeBlock) {
+    double changes[kChangeBlock];
+    for (int32_t v = 0; v < kChangeBlock; v += kLanes) {
+      const int32_t l = block + v;
+      const __m256d power = LoadFloats(smoothed + l);
+      const __m256d f = LoadFloats(factor + l);
+      const __m256d newSlow = ToFloat(_mm256_add_pd(_mm256_mul_pd(slowNew, power),
+                                                    _mm256_mul_pd(slowOld, LoadFloats(slow + l))));
+      const __m256d newAveraged = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(one, f), power),
+                                                _mm256_mul_pd(f, LoadFloats(averaged + l)));
+      const __m256d newFast = ToFloat(_mm256_add_pd(_mm256_mul_pd(fastNew, power),
+                                                    _mm256_mul_pd(fastOld, LoadFloats(fast + l))));
+      StoreFloats(slow + l, newSlow);
+      StoreFloats(averaged + l, newAveraged);
+      StoreFloats(fast + l, newFast);
+      _mm256_storeu_pd(changes + v, _mm256_and_pd(_mm256_sub_pd(newFast, newSlow), magnitude));
     }
+    for (int32_t i = 0; i < kChangeBlock; ++i)
+      sums.slowSum += slow[block + i];
+    sums.change = AddChanges(sums.change, changes);
   }
   return sums;
 }

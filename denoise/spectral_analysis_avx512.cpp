@@ -4,6 +4,7 @@
 // rounded back unchanged; nothing here fuses a multiply with an add.
 #include <immintrin.h>
 
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -108,6 +109,37 @@ QUELMORA_AVX512 void SmoothedMeans(const float* source, float* destination, int3
   }
 }
 
+// Adds terms[0..kChangeBlock-1] to change one after another, each step
+// change = float(double(change) + term) as in the plain loop. That chain of conversions is
+// three times longer than a float addition, so a guess runs first: float additions of the
+// terms rounded to float, which almost always round the same. Every step of the guess is then
+// checked in vectors against the exact step from the guess's previous value; a guess whose
+// every step is exact is the exact sum, and from the first step that is not the exact chain
+// takes over.
+QUELMORA_AVX512 float AddChanges(float change, const double* terms) {
+  float rounded[kChangeBlock];
+  for (int32_t v = 0; v < kChangeBlock; v += kLanes)
+    _mm256_storeu_ps(rounded + v, Round(_mm512_loadu_pd(terms + v)));
+  float guess[kChangeBlock + 1];
+  guess[0] = change;
+  for (int32_t i = 0; i < kChangeBlock; ++i)
+    guess[i + 1] = guess[i] + rounded[i];
+  for (int32_t v = 0; v < kChangeBlock; v += kLanes) {
+    const __m256 exact =
+        Round(_mm512_add_pd(Widen(_mm256_loadu_ps(guess + v)), _mm512_loadu_pd(terms + v)));
+    const __m256i same = _mm256_cmpeq_epi32(_mm256_castps_si256(exact),
+                                            _mm256_castps_si256(_mm256_loadu_ps(guess + v + 1)));
+    const uint32_t sameLanes = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(same)));
+    if (sameLanes != 0xFF) {
+      float sum = guess[v + std::countr_one(sameLanes)];
+      for (int32_t i = v + std::countr_one(sameLanes); i < kChangeBlock; ++i)
+        sum = static_cast<float>(double(sum) + terms[i]);
+      return sum;
+    }
+  }
+  return guess[kChangeBlock];
+}
+
 QUELMORA_AVX512 PowerSums UpdatePowers(const float* smoothed, const float* factor, float* slow,
                                        float* averaged, float* fast, int32_t m) {
   const __m512d slowNew = _mm512_set1_pd(kSlowNewWeight);
@@ -116,24 +148,26 @@ QUELMORA_AVX512 PowerSums UpdatePowers(const float* smoothed, const float* facto
   const __m512d fastOld = _mm512_set1_pd(kFastOldWeight);
   const __m512d one = _mm512_set1_pd(1.0);
   PowerSums sums{0.0f, 0.0f};
-  for (int32_t l = 1; l <= m; l += kLanes) {
-    const __m512d power = LoadFloats(smoothed + l);
-    const __m512d f = LoadFloats(factor + l);
-    const __m512d newSlow = ToFloat(
-        _mm512_add_pd(_mm512_mul_pd(slowNew, power), _mm512_mul_pd(slowOld, LoadFloats(slow + l))));
-    const __m512d newAveraged = _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(one, f), power),
-                                              _mm512_mul_pd(f, LoadFloats(averaged + l)));
-    const __m512d newFast = ToFloat(
-        _mm512_add_pd(_mm512_mul_pd(fastNew, power), _mm512_mul_pd(fastOld, LoadFloats(fast + l))));
-    StoreFloats(slow + l, newSlow);
-    StoreFloats(averaged + l, newAveraged);
-    StoreFloats(fast + l, newFast);
-    double changes[kLanes];
-    _mm512_storeu_pd(changes, _mm512_abs_pd(_mm512_sub_pd(newFast, newSlow)));
-    for (int32_t i = 0; i < kLanes; ++i) {
-      sums.slowSum += slow[l + i];
-      sums.change = static_cast<float>(double(sums.change) + changes[i]);
+  for (int32_t block = 1; block <= m; block += kChangeBlock) {
+    double changes[kChangeBlock];
+    for (int32_t v = 0; v < kChangeBlock; v += kLanes) {
+      const int32_t l = block + v;
+      const __m512d power = LoadFloats(smoothed + l);
+      const __m512d f = LoadFloats(factor + l);
+      const __m512d newSlow = ToFloat(_mm512_add_pd(_mm512_mul_pd(slowNew, power),
+                                                    _mm512_mul_pd(slowOld, LoadFloats(slow + l))));
+      const __m512d newAveraged = _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(one, f), power),
+                                                _mm512_mul_pd(f, LoadFloats(averaged + l)));
+      const __m512d newFast = ToFloat(_mm512_add_pd(_mm512_mul_pd(fastNew, power),
+                                                    _mm512_mul_pd(fastOld, LoadFloats(fast + l))));
+      StoreFloats(slow + l, newSlow);
+      StoreFloats(averaged + l, newAveraged);
+      StoreFloats(fast + l, newFast);
+      _mm512_storeu_pd(changes + v, _mm512_abs_pd(_mm512_sub_pd(newFast, newSlow)));
     }
+    for (int32_t i = 0; i < kChangeBlock; ++i)
+      sums.slowSum += slow[block + i];
+    sums.change = AddChanges(sums.change, changes);
   }
   return sums;
 }

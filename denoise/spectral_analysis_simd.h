@@ -13,9 +13,12 @@ struct PowerSums {
   float change;
 };
 
+// Bins a wide power update adds to the spectral change at a time.
+inline constexpr int32_t kChangeBlock = 32;
+
 // One wide variant of the spectral analysis' per-bin loops. Each gives the plain loop's bits:
 // the same double and float operations lane by lane, sums across bins still added one bin
-// after another. They need whole vectors: fftSize a multiple of 32, windowLength of 16.
+// after another. They need whole vectors: fftSize a multiple of 64, windowLength of 16.
 struct SpectralKernels {
   // spectrum[1..n]: the windowed input, then zeros.
   void (*windowInput)(const int16_t* input, const float* window, double* spectrum, int32_t length,
