@@ -17,8 +17,9 @@ struct PowerSums {
 inline constexpr int32_t kChangeBlock = 32;
 
 // One wide variant of the spectral analysis' per-bin loops. Each gives the plain loop's bits:
-// the same double and float operations lane by lane, sums across bins still added one bin
-// after another. They need whole vectors: fftSize a multiple of 64, windowLength of 16.
+// the same double and float operations lane by lane, and sums across bins that end where
+// adding one bin after another ends. They need whole vectors: fftSize a multiple of 64,
+// windowLength of 16.
 struct SpectralKernels {
   // spectrum[1..n]: the windowed input, then zeros.
   void (*windowInput)(const int16_t* input, const float* window, double* spectrum, int32_t length,
