@@ -285,7 +285,7 @@ class PulseCaptureDevice::Connection {
   pa_time_event* retry_ = nullptr;
   pa_time_event* release_ = nullptr;  // releases the wake the ring holds for a lone buffer
   bool releaseArmed_ = false;
-  bool releaseDeferred_ = false;  // the deadline passed once; the read that followed is done
+  bool releaseDeferred_ = false;  // the deadline passed: the next firing releases
   pa_usec_t loneBufferDelay_ = 0;
   pa_sample_spec spec_{};
   pa_buffer_attr attr_{};

@@ -16,8 +16,8 @@ inline constexpr int kCaptureFragmentBuffers = 2;
 // thread straight into the queued buffers. When another client asks the source for shorter
 // fragments the server delivers a buffer at a time whatever we ask; the reader is then woken
 // once per two buffers all the same, a lone buffer's wake held until the next one comes, or for
-// one buffer's time (and the read of what already waits) when none does. When the connection breaks
-// it says so once and reconnects every 500 ms; the reader just waits meanwhile.
+// one buffer's time (and the read of what already waits) when none does. When the connection
+// breaks it says so once and reconnects every 500 ms; the reader just waits meanwhile.
 class PulseCaptureDevice final : public CaptureDevice {
  public:
   PulseCaptureDevice();
