@@ -10,6 +10,9 @@
 #endif
 
 #include "cpu/cpu_features.h"
+#if defined(QUELMORA_FFT_AVX512)
+#include "denoise/real_fft_plan_avx512.h"
+#endif
 
 namespace quelmora {
 namespace {
@@ -43,6 +46,9 @@ std::vector<FftKernel> SupportedFftKernels() {
 #if defined(QUELMORA_FFT_X86)
   kernels.push_back(FftKernel::kSse2);
   if (HostCpuFeatures().avx) kernels.push_back(FftKernel::kAvx);
+#endif
+#if defined(QUELMORA_FFT_AVX512)
+  if (HostCpuFeatures().avx512f) kernels.push_back(FftKernel::kAvx512);
 #endif
   return kernels;
 }
@@ -82,6 +88,15 @@ RealFftPlan::RealFftPlan(uint32_t n, FftKernel kernel) : n_(n), kernel_(kernel) 
 
 void RealFftPlan::Complex(double* data, const Stages& stages) const {
   switch (kernel_) {
+    case FftKernel::kAvx512:
+#if defined(QUELMORA_FFT_AVX512)
+      if (n_ / 2 >= kAvx512MinComplexCount && n_ / 2 <= kAvx512MaxComplexCount) {
+        ComplexFftAvx512(data, n_ / 2, stages.realTwice.data(), stages.imagTwice.data());
+        return;
+      }
+#endif
+      ComplexAvx(data, stages);
+      return;
     case FftKernel::kAvx:
       ComplexAvx(data, stages);
       return;
@@ -273,7 +288,10 @@ void RealFftPlan::Transform(double* data, int32_t direction) const {
   const Twiddle* split = forward ? forwardSplit_.data() : inverseSplit_.data();
   uint32_t k = 1;
 #if defined(QUELMORA_FFT_X86)
-  if (kernel_ == FftKernel::kAvx) {
+#if defined(QUELMORA_FFT_AVX512)
+  if (kernel_ == FftKernel::kAvx512) k = SplitPassesAvx512(data, n, c, split, k);
+#endif
+  if (kernel_ == FftKernel::kAvx || kernel_ == FftKernel::kAvx512) {
     k = SplitPassesAvx(data, n, c, split, k);
   }
   if (kernel_ != FftKernel::kScalar) {

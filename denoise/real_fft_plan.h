@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "denoise/fft_twiddle.h"
+
 namespace quelmora {
 
 // How the butterflies run; every kernel gives the same bits.
 enum class FftKernel {
   kScalar,
-  kSse2,  // one complex value per register (x86-64 baseline)
-  kAvx,   // two complex values per register, chosen when the processor has AVX
+  kSse2,    // one complex value per register (x86-64 baseline)
+  kAvx,     // two complex values per register, chosen when the processor has AVX
+  kAvx512,  // four complex values per register, chosen when the processor has AVX-512
 };
 
 // Every kernel this build and this processor can run, the plain one first.
@@ -32,10 +35,7 @@ class RealFftPlan {
   void Transform(double* data, int32_t direction) const;
 
  private:
-  struct Twiddle {
-    double re;
-    double im;
-  };
+  using Twiddle = FftTwiddle;
   struct Swap {
     uint32_t i;
     uint32_t j;

@@ -26,7 +26,8 @@ TEST(RealFftPlanTest, IdenticalToTheRecurrenceTransform) {
   std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
   std::uniform_int_distribution<int> exponent(-30, 30);
   for (FftKernel kernel : SupportedFftKernels()) {
-    for (uint32_t n = 2; n <= 1024; n *= 2) {
+    // Up to 2048: past the largest size the widest kernel runs in its own buffer.
+    for (uint32_t n = 2; n <= 2048; n *= 2) {
       SCOPED_TRACE("n=" + std::to_string(n) + " kernel " + std::to_string(int(kernel)));
       const RealFftPlan plan(n, kernel);
       for (int trial = 0; trial < 200; ++trial) {
