@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "denoise/fft_twiddle.h"
+#include "denoise/real_fft_plan_kernels.h"
 
 namespace quelmora {
 

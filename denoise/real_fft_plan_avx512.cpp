@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <immintrin.h>
 
-#include "denoise/real_fft_plan_avx512.h"
+#include "denoise/real_fft_plan_kernels.h"
 
 #define QUELMORA_AVX512 __attribute__((target("avx512f")))
 
@@ -53,14 +53,14 @@ QUELMORA_AVX512 inline Transposed Transpose(__m512d a, __m512d b, __m512d c, __m
 }  // namespace
 
 // The bit reversal is read out of place. With count = 4 quarter values, position 4 P + s
-// lands on quarter rev(s) + rev(P) (rev reversing 2 and log2(quarter) bits), so the four
-// registers loaded from 4 rev(g) + quarter rev(r), r = 0..3, hold in lane s the four values
-// of group 4 (quarter rev(s) / 4 + g): spans 2 and 4 run between whole registers, and a
-// transpose puts each group's four results next to each other.
+// lands on quarter rev2(s) + rev(P) (rev2 swapping two bits, rev reversing log2(quarter)
+// bits), so the four registers loaded from 4 rev(g) + quarter rev2(r), r = 0..3, hold in lane
+// s the four values of group g + quarter rev2(s) / 4: spans 2 and 4 run between whole
+// registers, and a transpose puts each group's four results next to each other.
 QUELMORA_AVX512 void ComplexFftAvx512(double* data, uint32_t count, const double* realTwice,
                                       const double* imagTwice) {
   double* values = data + 1;
-  alignas(64) double scratch[2 * kAvx512MaxComplexCount];
+  alignas(64) double scratch[2 * kFftBufferCount];
   const uint32_t quarter = count / 4;
   const uint32_t groups = count / 16;
   // Span 2's twiddle is the first; span 4's two follow.
