@@ -75,6 +75,8 @@ RealFftPlan::RealFftPlan(uint32_t n, FftKernel kernel) : n_(n), kernel_(kernel) 
     for (const Twiddle& w : stages->twiddles) {
       stages->realTwice.insert(stages->realTwice.end(), {w.re, w.re});
       stages->imagTwice.insert(stages->imagTwice.end(), {w.im, w.im});
+      stages->real.push_back(w.re);
+      stages->imag.push_back(w.im);
     }
   }
   const uint32_t passes = n / 4 > 0 ? n / 4 - 1 : 0;
@@ -88,7 +90,7 @@ void RealFftPlan::Complex(double* data, const Stages& stages) const {
     case FftKernel::kAvx512:
 #if defined(QUELMORA_FFT_AVX512)
       if (n_ / 2 >= kAvx512MinComplexCount && n_ / 2 <= kFftBufferCount) {
-        ComplexFftAvx512(data, n_ / 2, stages.realTwice.data(), stages.imagTwice.data());
+        ComplexFftAvx512(data, n_ / 2, stages.real.data(), stages.imag.data());
         return;
       }
 #endif

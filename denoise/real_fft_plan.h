@@ -41,11 +41,14 @@ class RealFftPlan {
     uint32_t j;
   };
   // Butterfly twiddles of one direction: per stage (span 2, 4, ...) the span/2 factors in
-  // offset order, back to back, and the same with each part written twice for AVX.
+  // offset order, back to back; the same with each part written twice for AVX, and each part
+  // in an array of its own for AVX-512.
   struct Stages {
     std::vector<Twiddle> twiddles;
     std::vector<double> realTwice;
     std::vector<double> imagTwice;
+    std::vector<double> real;
+    std::vector<double> imag;
   };
 
   void Complex(double* data, const Stages& stages) const;

@@ -16,16 +16,16 @@ static_assert(sizeof(FftTwiddle) == 2 * sizeof(double), "twiddles pack as comple
 // The largest complex transform the AVX and AVX-512 kernels take: they read the bit reversal
 // out of place into a buffer of this many values on the stack.
 constexpr uint32_t kFftBufferCount = 512;
-// The smallest the AVX-512 kernel takes: four registers of four values.
-constexpr uint32_t kAvx512MinComplexCount = 16;
+// The smallest the AVX-512 kernel takes: four groups of four registers of four values.
+constexpr uint32_t kAvx512MinComplexCount = 64;
 
 // Bit reversal and every butterfly stage of the plan's complex transform of `count` values
-// at data[1..2 count], four complex values per register. realTwice and imagTwice hold the
-// stages' twiddles (span 2, 4, ... back to back) with each part written twice.
-void ComplexFftAvx512(double* data, uint32_t count, const double* realTwice,
-                      const double* imagTwice);
+// at data[1..2 count], eight complex values per register pair in planar form (real
+// parts in one, imaginary parts in the other). real and imag hold the stages' twiddles (span 2, 4,
+// ... back to back).
+void ComplexFftAvx512(double* data, uint32_t count, const double* real, const double* imag);
 
-// The real transform's split passes k, k + 1, ... four at a time, while four remain before
+// The real transform's split passes k, k + 1, ... eight at a time, while eight remain before
 // n / 4; split[k - 1] is pass k's twiddle. Returns the first pass left undone.
 uint32_t SplitPassesAvx512(double* data, uint32_t n, float c, const FftTwiddle* split, uint32_t k);
 
