@@ -13,7 +13,7 @@ enum class FftKernel {
   kScalar,
   kSse2,    // one complex value per register (x86-64 baseline)
   kAvx,     // two complex values per register, chosen when the processor has AVX
-  kAvx512,  // four complex values per register, chosen when the processor has AVX-512
+  kAvx512,  // eight complex values per pair of registers, chosen when the processor has AVX-512
 };
 
 // Every kernel this build and this processor can run, the plain one first.

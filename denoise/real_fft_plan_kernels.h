@@ -16,13 +16,13 @@ static_assert(sizeof(FftTwiddle) == 2 * sizeof(double), "twiddles pack as comple
 // The largest complex transform the AVX and AVX-512 kernels take: they read the bit reversal
 // out of place into a buffer of this many values on the stack.
 constexpr uint32_t kFftBufferCount = 512;
-// The smallest the AVX-512 kernel takes: four groups of four registers of four values.
+// The smallest the AVX-512 kernel takes: its first pass works on 64 values at once.
 constexpr uint32_t kAvx512MinComplexCount = 64;
 
 // Bit reversal and every butterfly stage of the plan's complex transform of `count` values
-// at data[1..2 count], eight complex values per register pair in planar form (real
-// parts in one, imaginary parts in the other). real and imag hold the stages' twiddles (span 2, 4,
-// ... back to back).
+// at data[1..2 count], eight complex values at a time in planar form (real parts in one
+// register, imaginary parts in another). real and imag hold the stages' twiddles (span 2,
+// 4, ... back to back).
 void ComplexFftAvx512(double* data, uint32_t count, const double* real, const double* imag);
 
 // The real transform's split passes k, k + 1, ... eight at a time, while eight remain before
