@@ -26,11 +26,13 @@ TEST(RealFftPlanTest, IdenticalToTheRecurrenceTransform) {
   std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
   std::uniform_int_distribution<int> exponent(-30, 30);
   for (FftKernel kernel : SupportedFftKernels()) {
-    // Up to 2048: past the largest size the widest kernel runs in its own buffer.
+    // Up to 2048: past the largest size the wide kernels run in their own buffer, where a
+    // few trials show the hand-over.
     for (uint32_t n = 2; n <= 2048; n *= 2) {
       SCOPED_TRACE("n=" + std::to_string(n) + " kernel " + std::to_string(int(kernel)));
       const RealFftPlan plan(n, kernel);
-      for (int trial = 0; trial < 200; ++trial) {
+      const int trials = n <= 1024 ? 200 : 20;
+      for (int trial = 0; trial < trials; ++trial) {
         std::vector<double> data(n + 1);
         for (double& v : data) {
           v = trial % 2 ? double(sample(rng)) : std::ldexp(mantissa(rng), exponent(rng));
