@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(QUELMORA_SUPPRESSOR_SIMD)
+#include "denoise/speech_presence_simd.h"
+#endif
+
 namespace quelmora {
 namespace {
-
-constexpr double kLikelihoodExponentLimit = 10.0;
-constexpr float kExponentCap = 10.0f;
 
 // ln(hi/lo), the ramps' common divisor, worked out once per frame.
 double RampScale(const SuppressorParams& params) {
@@ -61,6 +62,12 @@ void EstimateSpeechAbsence(const SuppressorParams& params, SuppressorState& stat
       absence[l] = 1.0f;
     return;
   }
+#if defined(QUELMORA_SUPPRESSOR_SIMD)
+  if (m == kPresenceBins && state.kernel == SuppressorKernel::kAvx512) {
+    EstimateSpeechAbsenceAvx512({low, high, epsilon, scale, frameTerm}, average, absence);
+    return;
+  }
+#endif
   for (int32_t l = 1; l <= m; ++l) {
     const double local = Ramp(average[l], low, high, epsilon, scale);
     if (local == 0.0) {
@@ -81,6 +88,14 @@ void EstimateSpeechAbsence(const SuppressorParams& params, SuppressorState& stat
 void ComputeGain(const SuppressorParams& params, SuppressorState& state) {
   const int32_t m = params.fftSize / 2;
   const double epsilon = params.epsilon;
+#if defined(QUELMORA_SUPPRESSOR_SIMD)
+  if (m == kPresenceBins && state.kernel == SuppressorKernel::kAvx512) {
+    ComputeGainAvx512(epsilon, state.absenceProb.data(), state.priorSnr.data(),
+                      state.postSnr.data(), state.gain.data(), state.gainPrev.data(),
+                      state.rawGain.data());
+    return;
+  }
+#endif
   for (int32_t l = 1; l <= m; ++l) {
     const double absence = state.absenceProb[l];
     state.gainPrev[l] = state.gain[l];

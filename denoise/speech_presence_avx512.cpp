@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <immintrin.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "denoise/speech_presence.h"
+#include "denoise/speech_presence_simd.h"
+
+#define QUELMORA_AVX512 __attribute__((target("avx512f")))
+
+namespace quelmora {
+namespace {
+
+constexpr int kLanes = 8;
+static_assert(kPresenceBins % kLanes == 0);
+// Two bins either side of each: the five-bin neighbourhood.
+constexpr int kReach = 2;
+constexpr __mmask8 kAllLanes = 0xff;
+
+// The conversions through their masked forms: the unmasked ones trip GCC's uninitialised-value
+// warning inside its own header.
+QUELMORA_AVX512 inline __m512d Widen(__m256 x) {
+  return _mm512_maskz_cvtps_pd(kAllLanes, x);
+}
+QUELMORA_AVX512 inline __m256 Narrow(__m512d x) {
+  return _mm512_maskz_cvtpd_ps(kAllLanes, x);
+}
+// Rounds each lane to float and back, as a store to a float and a reload would.
+QUELMORA_AVX512 inline __m512d RoundToFloat(__m512d x) {
+  return Widen(Narrow(x));
+}
+
+// A block's lanes as mask bits, from bin l at bit l - 1.
+QUELMORA_AVX512 inline __mmask8 LaneMask(const BinSet& set, int firstBin) {
+  const int bit = firstBin - 1;
+  return __mmask8(set.words[bit / 64] >> (bit % 64));
+}
+
+// The ramp's value where no logarithm is needed: 0 below the low end, 1 above the high one.
+QUELMORA_AVX512 inline __m512d RampEnds(__mmask8 below, __mmask8 above) {
+  return _mm512_mask_blend_pd(__mmask8(above & ~below), _mm512_setzero_pd(), _mm512_set1_pd(1.0));
+}
+
+}  // namespace
+
+QUELMORA_AVX512 void EstimateSpeechAbsenceAvx512(const AbsenceRamp& ramp, const float* average,
+                                                 float* absence) {
+  // average[1..m] as double with +0 on either side: leading +0 terms leave a sum that starts at
+  // +0 unchanged, and trailing ones add nothing to a sum that can never be -0, so every lane
+  // adds five terms in the plain loop's order whatever its neighbourhood's width.
+  double padded[kReach + kPresenceBins + kReach];
+  padded[0] = padded[1] = 0.0;
+  padded[kReach + kPresenceBins] = padded[kReach + kPresenceBins + 1] = 0.0;
+  for (int i = 0; i < kPresenceBins; i += kLanes)
+    _mm512_storeu_pd(padded + kReach + i, Widen(_mm256_loadu_ps(average + 1 + i)));
+
+  const __m512d low = _mm512_set1_pd(ramp.low);
+  const __m512d high = _mm512_set1_pd(ramp.high);
+  const __m512d epsilon = _mm512_set1_pd(ramp.epsilon);
+  const __m512d five = _mm512_set1_pd(5.0);
+  // The neighbourhood's width at the two ends of the spectrum.
+  const __m512d firstWidths = _mm512_setr_pd(3.0, 4.0, 5.0, 5.0, 5.0, 5.0, 5.0, 5.0);
+  const __m512d lastWidths = _mm512_setr_pd(5.0, 5.0, 5.0, 5.0, 5.0, 5.0, 4.0, 3.0);
+
+  // Index i holds bin i + 1.
+  double localArgument[kPresenceBins];
+  double nearArgument[kPresenceBins];
+  double local[kPresenceBins];
+  double near[kPresenceBins];
+  BinSet localInRamp;
+  BinSet nearInRamp;
+  for (int i = 0; i < kPresenceBins; i += kLanes) {
+    const __m512d x = _mm512_loadu_pd(padded + kReach + i);
+    const __mmask8 below = _mm512_cmp_pd_mask(x, low, _CMP_LT_OQ);
+    const __mmask8 above = _mm512_cmp_pd_mask(x, high, _CMP_GT_OQ);
+    _mm512_storeu_pd(local + i, RampEnds(below, above));
+    _mm512_storeu_pd(localArgument + i, _mm512_div_pd(_mm512_add_pd(x, epsilon), low));
+    localInRamp.Add(i + 1, uint8_t(~(below | above)));
+
+    __m512d sum = _mm512_setzero_pd();
+    for (int k = 0; k <= 2 * kReach; ++k)
+      sum = _mm512_add_pd(sum, _mm512_loadu_pd(padded + i + k));
+    const __m512d width = i == 0 ? firstWidths : (i + kLanes == kPresenceBins ? lastWidths : five);
+    const __m512d mean = RoundToFloat(_mm512_div_pd(sum, width));
+    const __mmask8 meanBelow = _mm512_cmp_pd_mask(mean, low, _CMP_LT_OQ);
+    const __mmask8 meanAbove = _mm512_cmp_pd_mask(mean, high, _CMP_GT_OQ);
+    _mm512_storeu_pd(near + i, RampEnds(meanBelow, meanAbove));
+    _mm512_storeu_pd(nearArgument + i, _mm512_div_pd(_mm512_add_pd(mean, epsilon), low));
+    nearInRamp.Add(i + 1, uint8_t(~(meanBelow | meanAbove)));
+  }
+
+  localInRamp.ForEach([&](int l) { local[l - 1] = std::log(localArgument[l - 1]) / ramp.scale; });
+  // The neighbourhood's ramp counts only where the local one is not zero.
+  nearInRamp.ForEach([&](int l) {
+    if (local[l - 1] != 0.0) near[l - 1] = std::log(nearArgument[l - 1]) / ramp.scale;
+  });
+
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __m512d frameTerm = _mm512_set1_pd(ramp.frameTerm);
+  for (int i = 0; i < kPresenceBins; i += kLanes) {
+    const __m512d localTerm = _mm512_loadu_pd(local + i);
+    const __m512d product =
+        _mm512_mul_pd(_mm512_mul_pd(frameTerm, _mm512_loadu_pd(near + i)), localTerm);
+    const __mmask8 noLocal = _mm512_cmp_pd_mask(localTerm, _mm512_setzero_pd(), _CMP_EQ_OQ);
+    const __m512d value = _mm512_mask_blend_pd(noLocal, _mm512_sub_pd(one, product), one);
+    _mm256_storeu_ps(absence + 1 + i, Narrow(value));
+  }
+}
+
+QUELMORA_AVX512 void ComputeGainAvx512(double epsilonValue, const float* absenceProb,
+                                       const float* priorSnr, const float* postSnr, float* gain,
+                                       float* gainPrev, float* rawGain) {
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __m512d epsilon = _mm512_set1_pd(epsilonValue);
+  const __m512d exponentLimit = _mm512_set1_pd(kLikelihoodExponentLimit);
+  const __m512d exponentCap = _mm512_set1_pd(double(kExponentCap));
+
+  // Index i holds bin i + 1.
+  double exponent[kPresenceBins];
+  double wiener[kPresenceBins];
+  double denominator[kPresenceBins];
+  double presenceRatio[kPresenceBins];
+  BinSet likely;
+  for (int i = 0; i < kPresenceBins; i += kLanes) {
+    const int l = i + 1;
+    _mm256_storeu_ps(gainPrev + l, _mm256_loadu_ps(gain + l));
+    const __m512d absence = Widen(_mm256_loadu_ps(absenceProb + l));
+    const __m512d presence = RoundToFloat(_mm512_sub_pd(one, absence));
+    const __m512d x =
+        _mm512_div_pd(Widen(_mm256_loadu_ps(priorSnr + l)), _mm512_add_pd(presence, epsilon));
+    const __m512d d = RoundToFloat(_mm512_add_pd(one, x));
+    const __m512d w = _mm512_div_pd(x, d);
+    __m512d v = RoundToFloat(_mm512_mul_pd(w, Widen(_mm256_loadu_ps(postSnr + l))));
+    likely.Add(l, _mm512_cmp_pd_mask(presence, zero, _CMP_NEQ_UQ) &
+                      _mm512_cmp_pd_mask(v, zero, _CMP_GT_OQ));
+    v = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(v, exponentLimit, _CMP_GT_OQ), v, exponentCap);
+    _mm512_storeu_pd(exponent + i, v);
+    _mm512_storeu_pd(wiener + i, w);
+    _mm512_storeu_pd(denominator + i, d);
+    _mm512_storeu_pd(presenceRatio + i, _mm512_div_pd(presence, _mm512_add_pd(absence, epsilon)));
+  }
+
+  likely.ForEach([&](int l) { exponent[l - 1] = std::exp(exponent[l - 1]); });
+
+  for (int i = 0; i < kPresenceBins; i += kLanes) {
+    const int l = i + 1;
+    const __mmask8 lanes = LaneMask(likely, l);
+    const __m512d likelihood = _mm512_mul_pd(
+        _mm512_div_pd(_mm512_maskz_loadu_pd(lanes, exponent + i), _mm512_loadu_pd(denominator + i)),
+        _mm512_loadu_pd(presenceRatio + i));
+    const __m512d probability = _mm512_div_pd(likelihood, _mm512_add_pd(one, likelihood));
+    const __m512d value = _mm512_maskz_mul_pd(lanes, _mm512_loadu_pd(wiener + i), probability);
+    _mm256_storeu_ps(rawGain + l, Narrow(value));
+  }
+}
+
+}  // namespace quelmora
