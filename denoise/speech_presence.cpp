@@ -63,8 +63,10 @@ void EstimateSpeechAbsence(const SuppressorParams& params, SuppressorState& stat
     return;
   }
 #if defined(QUELMORA_SUPPRESSOR_SIMD)
-  if (m == kPresenceBins && state.kernel == SuppressorKernel::kAvx512) {
-    EstimateSpeechAbsenceAvx512({low, high, epsilon, scale, frameTerm}, average, absence);
+  if (m == kPresenceBins && state.kernel != SuppressorKernel::kPlain) {
+    const auto wide = state.kernel == SuppressorKernel::kAvx512 ? EstimateSpeechAbsenceAvx512
+                                                                : EstimateSpeechAbsenceAvx2;
+    wide({low, high, epsilon, scale, frameTerm}, average, absence);
     return;
   }
 #endif
@@ -89,10 +91,11 @@ void ComputeGain(const SuppressorParams& params, SuppressorState& state) {
   const int32_t m = params.fftSize / 2;
   const double epsilon = params.epsilon;
 #if defined(QUELMORA_SUPPRESSOR_SIMD)
-  if (m == kPresenceBins && state.kernel == SuppressorKernel::kAvx512) {
-    ComputeGainAvx512(epsilon, state.absenceProb.data(), state.priorSnr.data(),
-                      state.postSnr.data(), state.gain.data(), state.gainPrev.data(),
-                      state.rawGain.data());
+  if (m == kPresenceBins && state.kernel != SuppressorKernel::kPlain) {
+    const auto wide =
+        state.kernel == SuppressorKernel::kAvx512 ? ComputeGainAvx512 : ComputeGainAvx2;
+    wide(epsilon, state.absenceProb.data(), state.priorSnr.data(), state.postSnr.data(),
+         state.gain.data(), state.gainPrev.data(), state.rawGain.data());
     return;
   }
 #endif

@@ -14,8 +14,9 @@ void ApplyGain(const SuppressorParams& params, SuppressorState& state, int32_t r
   float* clean = state.cleanSpectrum.data();
   const float* gain = state.gain.data();
 #if defined(QUELMORA_SUPPRESSOR_SIMD)
-  if (n == kSynthesisSize && state.kernel == SuppressorKernel::kAvx512) {
-    ApplyGainAvx512(gain, synthesis, clean, removeNoise != 0);
+  if (n == kSynthesisSize && state.kernel != SuppressorKernel::kPlain) {
+    const auto wide = state.kernel == SuppressorKernel::kAvx512 ? ApplyGainAvx512 : ApplyGainAvx2;
+    wide(gain, synthesis, clean, removeNoise != 0);
     return;
   }
 #endif
@@ -41,8 +42,9 @@ void OverlapAdd(const SuppressorParams& params, SuppressorState& state, int16_t*
   int16_t* overlap = state.overlapBuffer.data();
 #if defined(QUELMORA_SUPPRESSOR_SIMD)
   if (n == kSynthesisSize && hop >= kOverlapBlock && hop <= n && hop % kOverlapBlock == 0 &&
-      state.kernel == SuppressorKernel::kAvx512) {
-    OverlapAddAvx512(synthesis, overlap, output, hop);
+      state.kernel != SuppressorKernel::kPlain) {
+    const auto wide = state.kernel == SuppressorKernel::kAvx512 ? OverlapAddAvx512 : OverlapAddAvx2;
+    wide(synthesis, overlap, output, hop);
     return;
   }
 #endif
