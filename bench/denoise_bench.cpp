@@ -3,6 +3,7 @@
 #include <fftw3.h>
 #include <speex/speex_preprocess.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -13,6 +14,7 @@
 #include "denoise/real_fft_plan.h"
 #include "denoise/signal_sizes.h"
 #include "denoise/suppressor.h"
+#include "denoise/suppressor_kernel.h"
 #include "test_support/raw_clip.h"
 
 namespace quelmora {
@@ -84,13 +86,14 @@ void BM_FftwR2cC2r(benchmark::State& state) {
 BENCHMARK(BM_FftwR2cC2r);
 
 // One call per 10 ms frame, walking through the clip as the detection loop does.
-void BM_SuppressFrame(benchmark::State& state) {
+void SuppressFrames(benchmark::State& state, SuppressorKernel kernel) {
   const std::vector<int16_t>& signal = SpeechInNoise();
   const size_t frames = (signal.size() - kWindow) / kFrame;
   SuppressorParams params{};
   SuppressorState suppressor{};
   SetUpSuppressor(params, suppressor);
   suppressor.removeNoise = 1;
+  suppressor.kernel = kernel;
   std::vector<int16_t> input(kFftSize, 0);
   std::vector<int16_t> output(kFrame);
   size_t frame = 0;
@@ -102,7 +105,23 @@ void BM_SuppressFrame(benchmark::State& state) {
     frame = frame + 1 == frames ? 0 : frame + 1;
   }
 }
+
+void BM_SuppressFrame(benchmark::State& state) {
+  SuppressFrames(state, BestSuppressorKernel());
+}
 BENCHMARK(BM_SuppressFrame);
+
+// The same on each kernel of the per-bin loops: 0 plain, 1 AVX2, 2 AVX-512.
+void BM_SuppressFramePath(benchmark::State& state) {
+  const auto kernel = static_cast<SuppressorKernel>(state.range(0));
+  const std::vector<SuppressorKernel> supported = SupportedSuppressorKernels();
+  if (std::find(supported.begin(), supported.end(), kernel) == supported.end()) {
+    state.SkipWithError("this processor lacks the kernel's instructions");
+    return;
+  }
+  SuppressFrames(state, kernel);
+}
+BENCHMARK(BM_SuppressFramePath)->DenseRange(0, 2);
 
 // The peer: speexdsp's preprocessor, denoise and VAD on, AGC off, on the same frames.
 void BM_SpeexPreprocess(benchmark::State& state) {

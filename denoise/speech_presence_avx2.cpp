@@ -55,15 +55,13 @@ QUELMORA_AVX2 void EstimateSpeechAbsenceAvx2(const AbsenceRamp& ramp, const floa
 
   const __m256d low = _mm256_set1_pd(ramp.low);
   const __m256d high = _mm256_set1_pd(ramp.high);
-  const __m256d epsilon = _mm256_set1_pd(ramp.epsilon);
   const __m256d five = _mm256_set1_pd(5.0);
   // The neighbourhood's width at the two ends of the spectrum.
   const __m256d firstWidths = _mm256_setr_pd(3.0, 4.0, 5.0, 5.0);
   const __m256d lastWidths = _mm256_setr_pd(5.0, 5.0, 4.0, 3.0);
 
   // Index i holds bin i + 1.
-  double localArgument[kPresenceBins];
-  double nearArgument[kPresenceBins];
+  double neighbourhood[kPresenceBins];
   double local[kPresenceBins];
   double near[kPresenceBins];
   BinSet localInRamp;
@@ -73,7 +71,6 @@ QUELMORA_AVX2 void EstimateSpeechAbsenceAvx2(const AbsenceRamp& ramp, const floa
     const __m256d below = _mm256_cmp_pd(x, low, _CMP_LT_OQ);
     const __m256d above = _mm256_cmp_pd(x, high, _CMP_GT_OQ);
     _mm256_storeu_pd(local + i, RampEnds(below, above));
-    _mm256_storeu_pd(localArgument + i, _mm256_div_pd(_mm256_add_pd(x, epsilon), low));
     localInRamp.Add(i + 1, InRamp(below, above));
 
     __m256d sum = _mm256_setzero_pd();
@@ -84,14 +81,19 @@ QUELMORA_AVX2 void EstimateSpeechAbsenceAvx2(const AbsenceRamp& ramp, const floa
     const __m256d meanBelow = _mm256_cmp_pd(mean, low, _CMP_LT_OQ);
     const __m256d meanAbove = _mm256_cmp_pd(mean, high, _CMP_GT_OQ);
     _mm256_storeu_pd(near + i, RampEnds(meanBelow, meanAbove));
-    _mm256_storeu_pd(nearArgument + i, _mm256_div_pd(_mm256_add_pd(mean, epsilon), low));
+    _mm256_storeu_pd(neighbourhood + i, mean);
     nearInRamp.Add(i + 1, InRamp(meanBelow, meanAbove));
   }
 
-  localInRamp.ForEach([&](int l) { local[l - 1] = std::log(localArgument[l - 1]) / ramp.scale; });
+  // The ramp's logarithmic part, for the bins inside it only: the division is cheaper there
+  // than for every bin in vectors.
+  const auto inside = [&ramp](double x) {
+    return std::log((x + ramp.epsilon) / ramp.low) / ramp.scale;
+  };
+  localInRamp.ForEach([&](int l) { local[l - 1] = inside(padded[kReach + l - 1]); });
   // The neighbourhood's ramp counts only where the local one is not zero.
   nearInRamp.ForEach([&](int l) {
-    if (local[l - 1] != 0.0) near[l - 1] = std::log(nearArgument[l - 1]) / ramp.scale;
+    if (local[l - 1] != 0.0) near[l - 1] = inside(neighbourhood[l - 1]);
   });
 
   const __m256d one = _mm256_set1_pd(1.0);

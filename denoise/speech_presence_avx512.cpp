@@ -57,15 +57,13 @@ QUELMORA_AVX512 void EstimateSpeechAbsenceAvx512(const AbsenceRamp& ramp, const 
 
   const __m512d low = _mm512_set1_pd(ramp.low);
   const __m512d high = _mm512_set1_pd(ramp.high);
-  const __m512d epsilon = _mm512_set1_pd(ramp.epsilon);
   const __m512d five = _mm512_set1_pd(5.0);
   // The neighbourhood's width at the two ends of the spectrum.
   const __m512d firstWidths = _mm512_setr_pd(3.0, 4.0, 5.0, 5.0, 5.0, 5.0, 5.0, 5.0);
   const __m512d lastWidths = _mm512_setr_pd(5.0, 5.0, 5.0, 5.0, 5.0, 5.0, 4.0, 3.0);
 
   // Index i holds bin i + 1.
-  double localArgument[kPresenceBins];
-  double nearArgument[kPresenceBins];
+  double neighbourhood[kPresenceBins];
   double local[kPresenceBins];
   double near[kPresenceBins];
   BinSet localInRamp;
@@ -75,7 +73,6 @@ QUELMORA_AVX512 void EstimateSpeechAbsenceAvx512(const AbsenceRamp& ramp, const 
     const __mmask8 below = _mm512_cmp_pd_mask(x, low, _CMP_LT_OQ);
     const __mmask8 above = _mm512_cmp_pd_mask(x, high, _CMP_GT_OQ);
     _mm512_storeu_pd(local + i, RampEnds(below, above));
-    _mm512_storeu_pd(localArgument + i, _mm512_div_pd(_mm512_add_pd(x, epsilon), low));
     localInRamp.Add(i + 1, uint8_t(~(below | above)));
 
     __m512d sum = _mm512_setzero_pd();
@@ -86,14 +83,19 @@ QUELMORA_AVX512 void EstimateSpeechAbsenceAvx512(const AbsenceRamp& ramp, const 
     const __mmask8 meanBelow = _mm512_cmp_pd_mask(mean, low, _CMP_LT_OQ);
     const __mmask8 meanAbove = _mm512_cmp_pd_mask(mean, high, _CMP_GT_OQ);
     _mm512_storeu_pd(near + i, RampEnds(meanBelow, meanAbove));
-    _mm512_storeu_pd(nearArgument + i, _mm512_div_pd(_mm512_add_pd(mean, epsilon), low));
+    _mm512_storeu_pd(neighbourhood + i, mean);
     nearInRamp.Add(i + 1, uint8_t(~(meanBelow | meanAbove)));
   }
 
-  localInRamp.ForEach([&](int l) { local[l - 1] = std::log(localArgument[l - 1]) / ramp.scale; });
+  // The ramp's logarithmic part, for the bins inside it only: the division is cheaper there
+  // than for every bin in vectors.
+  const auto inside = [&ramp](double x) {
+    return std::log((x + ramp.epsilon) / ramp.low) / ramp.scale;
+  };
+  localInRamp.ForEach([&](int l) { local[l - 1] = inside(padded[kReach + l - 1]); });
   // The neighbourhood's ramp counts only where the local one is not zero.
   nearInRamp.ForEach([&](int l) {
-    if (local[l - 1] != 0.0) near[l - 1] = std::log(nearArgument[l - 1]) / ramp.scale;
+    if (local[l - 1] != 0.0) near[l - 1] = inside(neighbourhood[l - 1]);
   });
 
   const __m512d one = _mm512_set1_pd(1.0);
