@@ -16,31 +16,20 @@ double RampScale(const SuppressorParams& params) {
   return std::log(double(params.snrRampHigh) / double(params.snrRampLow));
 }
 
+// The ramp between its ends.
+double RampInside(double x, double low, double epsilon, double scale) {
+  return std::log((x + epsilon) / low) / scale;
+}
+
 // The ramp with its divisor given; the logarithm runs only inside the ramp.
 double Ramp(double x, double low, double high, double epsilon, double scale) {
   if (x < low) return 0.0;
   if (x > high) return 1.0;
-  return std::log((x + epsilon) / low) / scale;
+  return RampInside(x, low, epsilon, scale);
 }
 
-}  // namespace
-
-double SnrRamp(double x, const SuppressorParams& params) {
-  return Ramp(x, params.snrRampLow, params.snrRampHigh, params.epsilon, RampScale(params));
-}
-
-void EstimateSpeechAbsence(const SuppressorParams& params, SuppressorState& state) {
-  const int32_t m = params.fftSize / 2;
-  const double low = params.snrRampLow;
-  const double high = params.snrRampHigh;
-  const double epsilon = params.epsilon;
-  const double scale = RampScale(params);
-  const float* average = state.priorSnrAvg.data();
-  float* absence = state.absenceProb.data();
-
-  double total = 0.0;
-  for (int32_t l = 1; l <= m; ++l)
-    total += double(average[l]);
+// The frame's term from the sum of its bins' averaged prior SNR.
+double FrameTerm(double total, int32_t m, double low, double high, double epsilon, double scale) {
   const float frameMean = static_cast<float>(total / double(m));
   double peak = frameMean;
   if (!(peak > low)) peak = low;
@@ -54,22 +43,79 @@ void EstimateSpeechAbsence(const SuppressorParams& params, SuppressorState& stat
     frameTerm = std::log((double(frameMean) / peak + epsilon) / low) / scale;
   }
   if (double(frameMean) < low) frameTerm = 0.0;
+  return frameTerm;
+}
 
-  // Every term is finite and not negative, so a zero term makes the product +0 and the
-  // absence exactly 1 without evaluating the others.
+// Every term is finite and not negative, so a zero frame term makes the product +0 and the
+// absence exactly 1 without evaluating the others.
+void MarkAllAbsent(int32_t m, float* absence) {
+  for (int32_t l = 1; l <= m; ++l)
+    absence[l] = 1.0f;
+}
+
+#if defined(QUELMORA_SUPPRESSOR_SIMD)
+void EstimateSpeechAbsenceWide(const SuppressorParams& params, SuppressorState& state) {
+  const double low = params.snrRampLow;
+  const double high = params.snrRampHigh;
+  const double epsilon = params.epsilon;
+  const double scale = RampScale(params);
+  const float* average = state.priorSnrAvg.data();
+  float* absence = state.absenceProb.data();
+  const bool avx512 = state.kernel == SuppressorKernel::kAvx512;
+
+  AbsenceScratch scratch;
+  const double total = avx512 ? PrepareSpeechAbsenceAvx512(low, high, average, scratch)
+                              : PrepareSpeechAbsenceAvx2(low, high, average, scratch);
+  const double frameTerm = FrameTerm(total, kPresenceBins, low, high, epsilon, scale);
   if (frameTerm == 0.0) {
-    for (int32_t l = 1; l <= m; ++l)
-      absence[l] = 1.0f;
+    MarkAllAbsent(kPresenceBins, absence);
     return;
   }
+  scratch.localInRamp.ForEach([&](int l) {
+    scratch.local[l - 1] = RampInside(scratch.padded[kNeighbourReach + l - 1], low, epsilon, scale);
+  });
+  // The neighbourhood's ramp counts only where the local one is not zero.
+  scratch.nearInRamp.ForEach([&](int l) {
+    if (scratch.local[l - 1] != 0.0)
+      scratch.near[l - 1] = RampInside(scratch.neighbourhood[l - 1], low, epsilon, scale);
+  });
+  if (avx512) {
+    FinishSpeechAbsenceAvx512(frameTerm, scratch, absence);
+  } else {
+    FinishSpeechAbsenceAvx2(frameTerm, scratch, absence);
+  }
+}
+#endif
+
+}  // namespace
+
+double SnrRamp(double x, const SuppressorParams& params) {
+  return Ramp(x, params.snrRampLow, params.snrRampHigh, params.epsilon, RampScale(params));
+}
+
+void EstimateSpeechAbsence(const SuppressorParams& params, SuppressorState& state) {
+  const int32_t m = params.fftSize / 2;
 #if defined(QUELMORA_SUPPRESSOR_SIMD)
   if (m == kPresenceBins && state.kernel != SuppressorKernel::kPlain) {
-    const auto wide = state.kernel == SuppressorKernel::kAvx512 ? EstimateSpeechAbsenceAvx512
-                                                                : EstimateSpeechAbsenceAvx2;
-    wide({low, high, epsilon, scale, frameTerm}, average, absence);
+    EstimateSpeechAbsenceWide(params, state);
     return;
   }
 #endif
+  const double low = params.snrRampLow;
+  const double high = params.snrRampHigh;
+  const double epsilon = params.epsilon;
+  const double scale = RampScale(params);
+  const float* average = state.priorSnrAvg.data();
+  float* absence = state.absenceProb.data();
+
+  double total = 0.0;
+  for (int32_t l = 1; l <= m; ++l)
+    total += double(average[l]);
+  const double frameTerm = FrameTerm(total, m, low, high, epsilon, scale);
+  if (frameTerm == 0.0) {
+    MarkAllAbsent(m, absence);
+    return;
+  }
   for (int32_t l = 1; l <= m; ++l) {
     const double local = Ramp(average[l], low, high, epsilon, scale);
     if (local == 0.0) {

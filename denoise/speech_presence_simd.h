@@ -12,43 +12,52 @@ namespace quelmora {
 // each only where the processor has its instruction set. The logarithms and exponentials stay
 // scalar calls, made only for the bins where the plain loops make them.
 inline constexpr int kPresenceBins = kFftSize / 2;
-
-// What the absence loop needs besides the arrays: the ramp's bounds and divisor, and the frame
-// term (not zero: a zero frame term needs no per-bin work).
-struct AbsenceRamp {
-  double low;
-  double high;
-  double epsilon;
-  double scale;
-  double frameTerm;
-};
-
-// AVX2:
-void EstimateSpeechAbsenceAvx2(const AbsenceRamp& ramp, const float* average, float* absence);
-void ComputeGainAvx2(double epsilon, const float* absence, const float* priorSnr,
-                     const float* postSnr, float* gain, float* gainPrev, float* rawGain);
-// AVX-512F:
-void EstimateSpeechAbsenceAvx512(const AbsenceRamp& ramp, const float* average, float* absence);
-void ComputeGainAvx512(double epsilon, const float* absence, const float* priorSnr,
-                       const float* postSnr, float* gain, float* gainPrev, float* rawGain);
+// Two bins either side of each: the five-bin neighbourhood.
+inline constexpr int kNeighbourReach = 2;
 
 // One bit per bin, bin l at bit l - 1: the bins a scalar pass visits.
 struct BinSet {
-  uint64_t words[kPresenceBins / 64] = {};
+  static constexpr int kWordBins = 64;
+  static constexpr int kWords = kPresenceBins / kWordBins;
+  uint64_t words[kWords];
 
-  void Add(int firstBin, uint32_t laneBits) {
-    const int bit = firstBin - 1;
-    words[bit / 64] |= uint64_t{laneBits} << (bit % 64);
-  }
   // Calls visit(l) for every bin in the set, in ascending order.
   template <typename Visit>
   void ForEach(Visit visit) const {
-    for (int w = 0; w < kPresenceBins / 64; ++w) {
+    for (int w = 0; w < kWords; ++w) {
       for (uint64_t bits = words[w]; bits != 0; bits &= bits - 1)
-        visit(w * 64 + std::countr_zero(bits) + 1);
+        visit(w * kWordBins + std::countr_zero(bits) + 1);
     }
   }
 };
-static_assert(kPresenceBins % 64 == 0);
+static_assert(kPresenceBins % BinSet::kWordBins == 0);
+
+// The absence loop's two halves: first the per-bin work that needs no frame term, with the
+// frame's sum running alongside in bin order; then, once the frame term (not zero: a zero term
+// needs no per-bin work) is known and the scalar pass has taken the ramps' logarithms, the
+// rest. Index i of each array holds bin i + 1.
+struct AbsenceScratch {
+  // average[1..m] as double with +0 on either side.
+  double padded[kNeighbourReach + kPresenceBins + kNeighbourReach];
+  double neighbourhood[kPresenceBins];
+  // Each ramp's value where it needs no logarithm; the scalar pass fills in the others.
+  double local[kPresenceBins];
+  double near[kPresenceBins];
+  BinSet localInRamp;
+  BinSet nearInRamp;
+};
+
+// AVX2:
+double PrepareSpeechAbsenceAvx2(double low, double high, const float* average,
+                                AbsenceScratch& scratch);
+void FinishSpeechAbsenceAvx2(double frameTerm, const AbsenceScratch& scratch, float* absence);
+void ComputeGainAvx2(double epsilon, const float* absence, const float* priorSnr,
+                     const float* postSnr, float* gain, float* gainPrev, float* rawGain);
+// AVX-512F:
+double PrepareSpeechAbsenceAvx512(double low, double high, const float* average,
+                                  AbsenceScratch& scratch);
+void FinishSpeechAbsenceAvx512(double frameTerm, const AbsenceScratch& scratch, float* absence);
+void ComputeGainAvx512(double epsilon, const float* absence, const float* priorSnr,
+                       const float* postSnr, float* gain, float* gainPrev, float* rawGain);
 
 }  // namespace quelmora
