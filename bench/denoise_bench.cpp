@@ -159,8 +159,11 @@ void BM_SuppressorStage(benchmark::State& state, StageFunction stage) {
     next = (next + 1) % kSnapshots;
   }
 }
-void RemoveNoise(const SuppressorParams& params, SuppressorState& state) {
-  ApplyGain(params, state, 1);
+// Keeping the noise leaves the state as it was, so that repeated calls see the same spectrum
+// (removing it again and again would wear the spectrum down to zeros); the same loads, products
+// and conversions.
+void KeepNoise(const SuppressorParams& params, SuppressorState& state) {
+  ApplyGain(params, state, 0);
 }
 void AddOverlap(const SuppressorParams& params, SuppressorState& state) {
   static int16_t output[kFrame];
@@ -172,7 +175,7 @@ BENCHMARK_CAPTURE(BM_SuppressorStage, EstimateSpeechAbsence, EstimateSpeechAbsen
 BENCHMARK_CAPTURE(BM_SuppressorStage, ComputeGain, ComputeGain)->DenseRange(0, 2);
 BENCHMARK_CAPTURE(BM_SuppressorStage, UpdateRunCounters, UpdateRunCounters)->DenseRange(0, 2);
 BENCHMARK_CAPTURE(BM_SuppressorStage, UpdateNoiseEstimate, UpdateNoiseEstimate)->DenseRange(0, 2);
-BENCHMARK_CAPTURE(BM_SuppressorStage, ApplyGain, RemoveNoise)->DenseRange(0, 2);
+BENCHMARK_CAPTURE(BM_SuppressorStage, ApplyGain, KeepNoise)->DenseRange(0, 2);
 BENCHMARK_CAPTURE(BM_SuppressorStage, OverlapAdd, AddOverlap)->DenseRange(0, 2);
 
 // The peer: speexdsp's preprocessor, denoise and VAD on, AGC off, on the same frames.
