@@ -28,6 +28,14 @@ double Ramp(double x, double low, double high, double epsilon, double scale) {
   return RampInside(x, low, epsilon, scale);
 }
 
+// The bins' averaged prior SNR summed in bin order.
+double FrameSum(int32_t m, const float* average) {
+  double total = 0.0;
+  for (int32_t l = 1; l <= m; ++l)
+    total += double(average[l]);
+  return total;
+}
+
 // The frame's term from the sum of its bins' averaged prior SNR.
 double FrameTerm(double total, int32_t m, double low, double high, double epsilon, double scale) {
   const float frameMean = static_cast<float>(total / double(m));
@@ -54,22 +62,15 @@ void MarkAllAbsent(int32_t m, float* absence) {
 }
 
 #if defined(QUELMORA_SUPPRESSOR_SIMD)
-void EstimateSpeechAbsenceWide(const SuppressorParams& params, SuppressorState& state) {
-  const double low = params.snrRampLow;
-  const double high = params.snrRampHigh;
-  const double epsilon = params.epsilon;
-  const double scale = RampScale(params);
-  const float* average = state.priorSnrAvg.data();
-  float* absence = state.absenceProb.data();
-  const bool avx512 = state.kernel == SuppressorKernel::kAvx512;
-
+// The per-bin loop on a wide kernel: the vector passes either side of the scalar logarithms.
+void AbsenceBinsWide(SuppressorKernel kernel, double low, double high, double epsilon, double scale,
+                     double frameTerm, const float* average, float* absence) {
+  const bool avx512 = kernel == SuppressorKernel::kAvx512;
   AbsenceScratch scratch;
-  const double total = avx512 ? PrepareSpeechAbsenceAvx512(low, high, average, scratch)
-                              : PrepareSpeechAbsenceAvx2(low, high, average, scratch);
-  const double frameTerm = FrameTerm(total, kPresenceBins, low, high, epsilon, scale);
-  if (frameTerm == 0.0) {
-    MarkAllAbsent(kPresenceBins, absence);
-    return;
+  if (avx512) {
+    PrepareSpeechAbsenceAvx512(low, high, average, scratch);
+  } else {
+    PrepareSpeechAbsenceAvx2(low, high, average, scratch);
   }
   scratch.localInRamp.ForEach([&](int l) {
     scratch.local[l - 1] = RampInside(scratch.padded[kNeighbourReach + l - 1], low, epsilon, scale);
@@ -95,12 +96,6 @@ double SnrRamp(double x, const SuppressorParams& params) {
 
 void EstimateSpeechAbsence(const SuppressorParams& params, SuppressorState& state) {
   const int32_t m = params.fftSize / 2;
-#if defined(QUELMORA_SUPPRESSOR_SIMD)
-  if (m == kPresenceBins && state.kernel != SuppressorKernel::kPlain) {
-    EstimateSpeechAbsenceWide(params, state);
-    return;
-  }
-#endif
   const double low = params.snrRampLow;
   const double high = params.snrRampHigh;
   const double epsilon = params.epsilon;
@@ -108,14 +103,17 @@ void EstimateSpeechAbsence(const SuppressorParams& params, SuppressorState& stat
   const float* average = state.priorSnrAvg.data();
   float* absence = state.absenceProb.data();
 
-  double total = 0.0;
-  for (int32_t l = 1; l <= m; ++l)
-    total += double(average[l]);
-  const double frameTerm = FrameTerm(total, m, low, high, epsilon, scale);
+  const double frameTerm = FrameTerm(FrameSum(m, average), m, low, high, epsilon, scale);
   if (frameTerm == 0.0) {
     MarkAllAbsent(m, absence);
     return;
   }
+#if defined(QUELMORA_SUPPRESSOR_SIMD)
+  if (m == kPresenceBins && state.kernel != SuppressorKernel::kPlain) {
+    AbsenceBinsWide(state.kernel, low, high, epsilon, scale, frameTerm, average, absence);
+    return;
+  }
+#endif
   for (int32_t l = 1; l <= m; ++l) {
     const double local = Ramp(average[l], low, high, epsilon, scale);
     if (local == 0.0) {

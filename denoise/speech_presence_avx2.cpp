@@ -33,8 +33,8 @@ QUELMORA_AVX2 inline uint64_t InRamp(__m256d below, __m256d above) {
 
 }  // namespace
 
-QUELMORA_AVX2 double PrepareSpeechAbsenceAvx2(double lowValue, double highValue,
-                                              const float* average, AbsenceScratch& scratch) {
+QUELMORA_AVX2 void PrepareSpeechAbsenceAvx2(double lowValue, double highValue, const float* average,
+                                            AbsenceScratch& scratch) {
   // Leading +0 terms leave a sum that starts at +0 unchanged, and trailing ones add nothing to a
   // sum that can never be -0: every lane adds five terms in the plain loop's order, whatever
   // its neighbourhood's width.
@@ -50,17 +50,11 @@ QUELMORA_AVX2 double PrepareSpeechAbsenceAvx2(double lowValue, double highValue,
   // The neighbourhood's width at the two ends of the spectrum.
   const __m256d firstWidths = _mm256_setr_pd(3.0, 4.0, 5.0, 5.0);
   const __m256d lastWidths = _mm256_setr_pd(5.0, 5.0, 4.0, 3.0);
-  // The frame's sum is one long chain of additions: interleaved with the blocks' work, it
-  // costs little more than that work alone.
-  double total = 0.0;
   for (int w = 0; w < BinSet::kWords; ++w) {
     uint64_t localBits = 0;
     uint64_t nearBits = 0;
     for (int b = 0; b < BinSet::kWordBins; b += kLanes) {
       const int i = w * BinSet::kWordBins + b;
-      for (int k = 1; k <= kLanes; ++k)
-        total += double(average[i + k]);
-
       const __m256d x = _mm256_loadu_pd(padded + kNeighbourReach + i);
       const __m256d below = _mm256_cmp_pd(x, low, _CMP_LT_OQ);
       const __m256d above = _mm256_cmp_pd(x, high, _CMP_GT_OQ);
@@ -82,7 +76,6 @@ QUELMORA_AVX2 double PrepareSpeechAbsenceAvx2(double lowValue, double highValue,
     scratch.localInRamp.words[w] = localBits;
     scratch.nearInRamp.words[w] = nearBits;
   }
-  return total;
 }
 
 QUELMORA_AVX2 void FinishSpeechAbsenceAvx2(double frameTermValue, const AbsenceScratch& scratch,

@@ -37,8 +37,8 @@ QUELMORA_AVX512 inline __m512d RampEnds(__mmask8 below, __mmask8 above) {
 
 }  // namespace
 
-QUELMORA_AVX512 double PrepareSpeechAbsenceAvx512(double lowValue, double highValue,
-                                                  const float* average, AbsenceScratch& scratch) {
+QUELMORA_AVX512 void PrepareSpeechAbsenceAvx512(double lowValue, double highValue,
+                                                const float* average, AbsenceScratch& scratch) {
   // Leading +0 terms leave a sum that starts at +0 unchanged, and trailing ones add nothing to a
   // sum that can never be -0: every lane adds five terms in the plain loop's order, whatever
   // its neighbourhood's width.
@@ -54,17 +54,11 @@ QUELMORA_AVX512 double PrepareSpeechAbsenceAvx512(double lowValue, double highVa
   // The neighbourhood's width at the two ends of the spectrum.
   const __m512d firstWidths = _mm512_setr_pd(3.0, 4.0, 5.0, 5.0, 5.0, 5.0, 5.0, 5.0);
   const __m512d lastWidths = _mm512_setr_pd(5.0, 5.0, 5.0, 5.0, 5.0, 5.0, 4.0, 3.0);
-  // The frame's sum is one long chain of additions: interleaved with the blocks' work, it
-  // costs little more than that work alone.
-  double total = 0.0;
   for (int w = 0; w < BinSet::kWords; ++w) {
     uint64_t localBits = 0;
     uint64_t nearBits = 0;
     for (int b = 0; b < BinSet::kWordBins; b += kLanes) {
       const int i = w * BinSet::kWordBins + b;
-      for (int k = 1; k <= kLanes; ++k)
-        total += double(average[i + k]);
-
       const __m512d x = _mm512_loadu_pd(padded + kNeighbourReach + i);
       const __mmask8 below = _mm512_cmp_pd_mask(x, low, _CMP_LT_OQ);
       const __mmask8 above = _mm512_cmp_pd_mask(x, high, _CMP_GT_OQ);
@@ -86,7 +80,6 @@ QUELMORA_AVX512 double PrepareSpeechAbsenceAvx512(double lowValue, double highVa
     scratch.localInRamp.words[w] = localBits;
     scratch.nearInRamp.words[w] = nearBits;
   }
-  return total;
 }
 
 QUELMORA_AVX512 void FinishSpeechAbsenceAvx512(double frameTermValue, const AbsenceScratch& scratch,

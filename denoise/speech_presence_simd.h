@@ -32,10 +32,10 @@ struct BinSet {
 };
 static_assert(kPresenceBins % BinSet::kWordBins == 0);
 
-// The absence loop's two halves: first the per-bin work that needs no frame term, with the
-// frame's sum running alongside in bin order; then, once the frame term (not zero: a zero term
-// needs no per-bin work) is known and the scalar pass has taken the ramps' logarithms, the
-// rest. Index i of each array holds bin i + 1.
+// The absence loop's two halves around the scalar pass that takes the ramps' logarithms: first
+// the ramps' ends, the neighbourhoods and which bins fall inside each ramp; then, with the frame
+// term (not zero: a zero term needs no per-bin work), the absences. Index i of each array holds
+// bin i + 1.
 struct AbsenceScratch {
   // average[1..m] as double with +0 on either side.
   double padded[kNeighbourReach + kPresenceBins + kNeighbourReach];
@@ -48,14 +48,14 @@ struct AbsenceScratch {
 };
 
 // AVX2:
-double PrepareSpeechAbsenceAvx2(double low, double high, const float* average,
-                                AbsenceScratch& scratch);
+void PrepareSpeechAbsenceAvx2(double low, double high, const float* average,
+                              AbsenceScratch& scratch);
 void FinishSpeechAbsenceAvx2(double frameTerm, const AbsenceScratch& scratch, float* absence);
 void ComputeGainAvx2(double epsilon, const float* absence, const float* priorSnr,
                      const float* postSnr, float* gain, float* gainPrev, float* rawGain);
 // AVX-512F:
-double PrepareSpeechAbsenceAvx512(double low, double high, const float* average,
-                                  AbsenceScratch& scratch);
+void PrepareSpeechAbsenceAvx512(double low, double high, const float* average,
+                                AbsenceScratch& scratch);
 void FinishSpeechAbsenceAvx512(double frameTerm, const AbsenceScratch& scratch, float* absence);
 void ComputeGainAvx512(double epsilon, const float* absence, const float* priorSnr,
                        const float* postSnr, float* gain, float* gainPrev, float* rawGain);
