@@ -55,7 +55,9 @@ bool ClassifyVoicing(const float* history, const float* window, VoicingWorkspace
   std::copy_n(history, kVoicingWindowLength, analysis);
   PreEmphasize(analysis, kPreEmphasisCoefficient, kVoicingWindowLength);
   ApplyWindow(analysis, window, kVoicingWindowLength);
-  workspace.kernels->autocorrelate(analysis, autocorrelation, kVoicingLagCount,
+  // The predictor needs lags 0 to 16 only; each lag is a sum of its own, so computing no
+  // more of them changes none of these.
+  workspace.kernels->autocorrelate(analysis, autocorrelation, kPredictorSize,
                                    kVoicingWindowLength);
   LevinsonDurbin(autocorrelation, predictor);
   workspace.kernels->inverseFilter(predictor, analysis, residual);

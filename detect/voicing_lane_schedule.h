@@ -49,53 +49,59 @@ class LaneAutocorrelation {
     Lanes::Fill(samples, count, x);
     for (int firstLag = 0; firstLag < lagsWithTerms; firstLag += kPassLags) {
       Sums sums{};
+      const int lags = std::min(kPassLags, lagsWithTerms - firstLag);
+      // A pass whose lags fit in block 0 runs that block alone, and only the vectors that
+      // hold them: lanes are independent, so the others would only be thrown away.
+      const bool oneBlock = lags <= kBlockLags;
+      const int blocks = oneBlock ? 1 : kBlocks;
+      const int vectors = oneBlock ? (lags + kLanes - 1) / kLanes : kBlockVectors;
       // Vector v has terms in every lane while j < count - (its lag + kLanes - 1), the same
       // step for both blocks: run the vectors while the highest does, retire it with its
       // ragged end, and go on with one fewer.
       int j = 0;
-      for (int active = kBlockVectors; active > 0; --active) {
+      for (int active = vectors; active > 0; --active) {
         const int v = active - 1;
         const int vectorLag = firstLag + v * kLanes;
         const int end = count - (vectorLag + kLanes - 1);
         if (end > j) {
-          Accumulate(active, x, firstLag, j, end, sums);
+          Accumulate(active, x, firstLag, j, end, oneBlock ? end : kBlockLags, sums);
           j = end;
         }
-        for (int r = 0; r < kBlocks; ++r) {
+        for (int r = 0; r < blocks; ++r) {
           Lanes::Finish(x, vectorLag + r * kBlockLags, end - r * kBlockLags, sums.Vector(r, v));
         }
       }
-      const int lags = std::min(kPassLags, lagsWithTerms - firstLag);
       for (int i = 0; i < lags; ++i)
         out[firstLag + i] = static_cast<float>(sums.lag[i]);
     }
   }
 
  private:
-  // Block 1 joins at step kBlockLags, when its first term, j - kBlockLags = 0, comes up.
+  // Block 1 joins at step kBlockLags, when its first term, j - kBlockLags = 0, comes up (or
+  // never, for a pass of block 0 alone: blockOneJoins is then the end).
   template <int Active>
   static void AccumulateSplit(const typename Lanes::Samples& x, int firstLag, int begin, int end,
-                              Sums& sums) {
-    const int split = std::clamp(kBlockLags, begin, end);
+                              int blockOneJoins, Sums& sums) {
+    const int split = std::clamp(blockOneJoins, begin, end);
     if (split > begin) Lanes::template Accumulate<Active, 1>(x, firstLag, begin, split, sums.lag);
     if (end > split) Lanes::template Accumulate<Active, 2>(x, firstLag, split, end, sums.lag);
   }
 
   static void Accumulate(int active, const typename Lanes::Samples& x, int firstLag, int begin,
-                         int end, Sums& sums) {
+                         int end, int blockOneJoins, Sums& sums) {
     static_assert(kBlockVectors == 4, "one case per active vector count");
     switch (active) {
       case 1:
-        AccumulateSplit<1>(x, firstLag, begin, end, sums);
+        AccumulateSplit<1>(x, firstLag, begin, end, blockOneJoins, sums);
         break;
       case 2:
-        AccumulateSplit<2>(x, firstLag, begin, end, sums);
+        AccumulateSplit<2>(x, firstLag, begin, end, blockOneJoins, sums);
         break;
       case 3:
-        AccumulateSplit<3>(x, firstLag, begin, end, sums);
+        AccumulateSplit<3>(x, firstLag, begin, end, blockOneJoins, sums);
         break;
       default:
-        AccumulateSplit<4>(x, firstLag, begin, end, sums);
+        AccumulateSplit<4>(x, firstLag, begin, end, blockOneJoins, sums);
         break;
     }
   }

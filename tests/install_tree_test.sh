@@ -61,6 +61,15 @@ for option in $options; do
   grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" <<<"$entries" || fail "quelmora-replay(1) lacks $option"
 done
 
+# The installed replay finds its drawing and listening modules from its own folder.
+for module in quelmora-replay-plot quelmora-replay-listen; do
+  [ -n "$(find "$prefix" -path "*/quelmora/$module.so")" ] || fail "not installed: $module.so"
+done
+sox -n -r 16000 -c 1 -b 16 "$prefix/silence.wav" trim 0 1
+"$prefix/bin/quelmora-replay" --plot "$prefix/silence.png" "$prefix/silence.wav" >/dev/null ||
+  fail "installed quelmora-replay --plot failed"
+[ -s "$prefix/silence.png" ] || fail "installed quelmora-replay --plot drew nothing"
+
 # The autostart script copies the installed entry for this user only, and removes it again.
 home="$prefix/home"
 mkdir -p "$home"

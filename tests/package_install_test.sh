@@ -40,8 +40,15 @@ cmake --install "$build" --prefix "$out/tree" >/dev/null
   grep -qxF "$file" "$listed" || { echo "not in the package: $file" >&2; exit 1; }
 done
 /usr/bin/quelmora-replay --help | grep -q '^Uso: quelmora-replay'
-QUELMORA_PROGRAM_UNDER_TEST=/usr/bin/quelmora "$build/tests/program_e2e_tests"
-QUELMORA_PROGRAM_UNDER_TEST=/usr/bin/quelmora "$build/tests/program_exit_tests"
+sox -n -r 16000 -c 1 -b 16 "$out/silence.wav" trim 0 1
+/usr/bin/quelmora-replay --plot "$out/silence.png" "$out/silence.wav" >/dev/null
+[ -s "$out/silence.png" ]
+# In a network namespace of their own, as under ctest: a copy of the program running elsewhere
+# on this machine holds the one-instance name, and the program under test would hand over to it.
+isolated=()
+unshare --net --map-root-user true 2>/dev/null && isolated=(unshare --net --map-root-user)
+QUELMORA_PROGRAM_UNDER_TEST=/usr/bin/quelmora "${isolated[@]}" "$build/tests/program_e2e_tests"
+QUELMORA_PROGRAM_UNDER_TEST=/usr/bin/quelmora "${isolated[@]}" "$build/tests/program_exit_tests"
 
 "${apt[@]}" purge quelmora >/dev/null
 left=()

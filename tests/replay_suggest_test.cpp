@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <regex>
@@ -228,6 +230,27 @@ TEST(ReplayPlatformOptionsTest, ListenAndPlotExistOnlyWithThePlatformPieces) {
   const ReplayProcessResult plot = Replay({"--plot", "/tmp/nunca.png", Clip("clean")});
   EXPECT_EQ(plot.exitCode, 2);
   EXPECT_EQ(plot.err, "quelmora-replay: --plot no está disponible en esta compilación (sin Qt)\n");
+}
+
+// A program copied away from its modules still replays, and says why it cannot draw or listen.
+TEST(ReplayPlatformOptionsTest, WithoutItsModulesTheProgramSaysSoAndStillReplays) {
+  if (!QUELMORA_REPLAY_HAS_PLATFORM) GTEST_SKIP() << "this build has no modules";
+  char folder[] = "/tmp/quelmora-alone.XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string alone = std::string(folder) + "/quelmora-replay";
+  std::filesystem::copy_file(QUELMORA_REPLAY_BINARY, alone);
+  const std::string clip = Clip("clean");
+  const ReplayProcessResult plain = test_support::RunReplayProcess(alone, {clip});
+  EXPECT_EQ(plain.exitCode, 0) << plain.err;
+  const ReplayProcessResult plot =
+      test_support::RunReplayProcess(alone, {"--plot", std::string(folder) + "/x.png", clip});
+  EXPECT_EQ(plot.exitCode, 2);
+  EXPECT_EQ(plot.err.rfind("quelmora-replay: --plot no está disponible: ", 0), 0u) << plot.err;
+  const ReplayProcessResult listen = test_support::RunReplayProcess(alone, {"--listen", "1"});
+  EXPECT_EQ(listen.exitCode, 2);
+  EXPECT_EQ(listen.err.rfind("quelmora-replay: --listen no está disponible: ", 0), 0u)
+      << listen.err;
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

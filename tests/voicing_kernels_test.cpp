@@ -83,10 +83,12 @@ TEST_P(VoicingKernelsTest, AutocorrelationMatchesThePlainLoopBitForBit) {
   RandomWindows windows(1000 + GetParam());
   std::vector<float> samples(700);
   for (int trial = 0; trial < 3000; ++trial) {
-    // Mostly the classifier's shape; also short, long and ragged inputs and lag counts.
+    // Mostly the classifier's two shapes (the predictor's lags and the pitch search's); also
+    // short, long and ragged inputs and lag counts.
     const bool classifierShape = trial % 2 == 0;
+    const int classifierLags = trial % 4 == 0 ? kVoicingLagCount : kPredictorSize;
     const int count = classifierShape ? kVoicingWindowLength : windows.Below(700);
-    const int lagCount = classifierShape ? kVoicingLagCount : 1 + windows.Below(300);
+    const int lagCount = classifierShape ? classifierLags : 1 + windows.Below(300);
     windows.Fill(samples.data(), count);
     std::vector<float> want(lagCount, -7.0f), got(lagCount, -9.0f);
     Reference().autocorrelate(samples.data(), want.data(), lagCount, count);

@@ -9,6 +9,7 @@
 #include "audio/pulse/pulse_capture_device.h"
 #include "detect/capture_frame_source.h"
 #include "tools/replay/listen.h"
+#include "tools/replay/module_entries.h"
 
 namespace quelmora {
 namespace {
@@ -28,13 +29,7 @@ void ExitUnopened(int) {
   std::_Exit(kExitMicrophoneUnavailable);
 }
 
-}  // namespace
-
-bool MicrophoneAvailable() {
-  return true;
-}
-
-Recording ListenToMicrophone(int32_t seconds, std::FILE* err) {
+Recording Listen(int32_t seconds, std::FILE* err) {
   SetFatalExitHook(&ExitUnopened);
   CaptureFrameSource source(std::make_unique<PulseCaptureDevice>());
   source.Open();
@@ -51,4 +46,9 @@ Recording ListenToMicrophone(int32_t seconds, std::FILE* err) {
   return recording;
 }
 
+}  // namespace
 }  // namespace quelmora
+
+QUELMORA_MODULE_ENTRY quelmora::Recording QuelmoraReplayListen(int32_t seconds, std::FILE* err) {
+  return quelmora::Listen(seconds, err);
+}

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/replay/module_entries.h"
 #include "tools/replay/plot_layout.h"
 #include "tools/replay/replay_report.h"
 
@@ -196,13 +197,7 @@ void Paint(QPaintDevice& device, const PlotInput& input) {
   Painter(p, input).Draw();
 }
 
-}  // namespace
-
-bool PlotAvailable() {
-  return true;
-}
-
-std::string WritePlot(const std::string& path, const PlotInput& input) {
+std::string DrawPlot(const std::string& path, const PlotInput& input) {
   EnsureGuiApplication();
   const QString file = QString::fromStdString(path);
   if (file.endsWith(".svg")) {
@@ -223,4 +218,10 @@ std::string WritePlot(const std::string& path, const PlotInput& input) {
   return {};
 }
 
+}  // namespace
 }  // namespace quelmora
+
+QUELMORA_MODULE_ENTRY std::string QuelmoraReplayWritePlot(const std::string& path,
+                                                          const quelmora::PlotInput& input) {
+  return quelmora::DrawPlot(path, input);
+}
