@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "denoise/spectral_analysis_simd.h"
+#include "denoise/spectral_constants.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -12,49 +15,17 @@
 namespace quelmora {
 namespace {
 
+using namespace spectral;
+
 // Single-precision 1/32000, slightly above it: 3.1250001e-05.
 constexpr float kBandScale = 1.0f / 32000.0f;
 constexpr double kLowBandEdge = 100.0;
 constexpr double kMidBandEdge = 2200.0;
 constexpr double kHighBandEdge = 16000.0;
 
-constexpr double kSlowNewWeight = 0.2;
-constexpr double kSlowOldWeight = 0.8;
-constexpr double kFastNewWeight = 0.8;
-constexpr double kFastOldWeight = 0.2;
-constexpr int32_t kStartUpFrames = 5;
-constexpr float kStartUpPostSnrMean = 10.0f;
-// Keeps the spectral-change divisor positive when every slow power has decayed to zero.
-constexpr float kSlowPowerSumFloor = std::numeric_limits<float>::min();
-
-constexpr double kStationaryChange = 0.4;
-constexpr int32_t kLowSnrRunForNoise = 5;
-constexpr int32_t kStationaryRunForNoise = 15;
-constexpr int32_t kSlowAdaptRuns = 5;
-constexpr double kFastNoiseKeep = 0.95;
-constexpr double kFastNoiseNew = 0.05;
-constexpr double kSlowNoiseKeep = 0.99;
-constexpr double kSlowNoiseNew = 0.01;
-constexpr double kGainSmoothingMinimum = 0.4;
-constexpr float kGainSmoothingFloor = 0.4f;
-constexpr float kNoiseAveragingFactor = 0.7f;
-constexpr double kBiasSnrStep = 0.5;
-constexpr float kLowNoiseBias = 1.0f;
-constexpr float kHighNoiseBias = 3.0f;
-constexpr float kRestartPostSnrMean = 1.0f;
-constexpr double kPostSnrMeanNew = 0.1;
-constexpr double kPostSnrMeanKeep = 0.9;
-constexpr float kSpeechPostSnrMean = 1.0e9f;
-constexpr float kSpeechGainSmoothing = 0.9f;
-constexpr float kSpeechAveragingFactor = 0.0f;
-constexpr float kSpeechNoiseBias = 1.0f;
-constexpr float kLowBinsSpeechNoiseBias = 10.0f;
-constexpr int32_t kLowBiasBins = 5;
-constexpr double kGainFloorTest = 0.01;
-constexpr float kGainFloor = 0.01f;
-// The float just above 0.01f (one ulp is 2^-30 there) is already above the double 0.01.
-static_assert(double(kGainFloor) < kGainFloorTest &&
-              kGainFloorTest < double(kGainFloor + 0x1p-30f));
+// The wide loops run whole vectors of bins and of window samples.
+constexpr int32_t kWideFftMultiple = 2 * kChangeBlock;
+constexpr int32_t kWideWindowMultiple = 16;
 
 // Float + float and float / small integer round the same whether done in float or in double
 // and then stored, so the smoothing runs in float: the sum is still rounded after every addition.
@@ -94,7 +65,7 @@ void SmoothedMeans(const float* __restrict source, float* __restrict destination
 
 // Bins first..last, each the mean of source bins j-below..j+above that lie in 1..m.
 void SmoothBand(const float* source, float* destination, int32_t first, int32_t last, int32_t below,
-                int32_t above, int32_t m) {
+                int32_t above, int32_t m, const SpectralKernels& kernels) {
   if (below != above) {
     for (int32_t j = first; j <= last; ++j) {
       SmoothedMean(source, destination, j, j - below, j + above, m);
@@ -106,95 +77,54 @@ void SmoothBand(const float* source, float* destination, int32_t first, int32_t 
   for (int32_t j = first; j <= last && j < innerFirst; ++j) {
     SmoothedMean(source, destination, j, j - below, j + above, m);
   }
-  if (innerFirst <= innerLast) SmoothedMeans(source, destination, innerFirst, innerLast, below);
+  if (innerFirst <= innerLast) {
+    kernels.smoothedMeans(source, destination, innerFirst, innerLast, below);
+  }
   for (int32_t j = std::max(first, innerLast + 1); j <= last; ++j) {
     SmoothedMean(source, destination, j, j - below, j + above, m);
   }
 }
 
-}  // namespace
-
-void SaturatingIncrement(int32_t& count) {
-  if (count < std::numeric_limits<int32_t>::max()) ++count;
-}
-
-void SmoothAcrossBins(const float* source, float* destination, int32_t n) {
-  const double x = double(n) * double(kBandScale);
-  const int32_t e1 = static_cast<int32_t>(x * kLowBandEdge);
-  const int32_t e2 = static_cast<int32_t>(x * kMidBandEdge);
-  const int32_t e3 = static_cast<int32_t>(x * kHighBandEdge);
-  const int32_t m = n / 2;
-  SmoothBand(source, destination, 1, e1, 0, 1, m);
-  SmoothBand(source, destination, e1 + 1, e2, 2, 2, m);
-  SmoothBand(source, destination, e2 + 1, e3, 4, 4, m);
-}
-
-void AnalyzeSpectrum(const int16_t* input, const SuppressorParams& params, SuppressorState& state) {
-  const int32_t n = params.fftSize;
-  const int32_t m = n / 2;
-  const int32_t length = params.windowLength;
-  double* spectrum = state.spectrum.data();
-  const float* window = state.window.data();
+void WindowInput(const int16_t* input, const float* window, double* spectrum, int32_t length,
+                 int32_t n) {
   for (int32_t j = 0; j < length; ++j)
     spectrum[j + 1] = double(window[j]) * double(input[j]);
   for (int32_t j = length; j < n; ++j)
     spectrum[j + 1] = 0.0;
-  state.fftPlan.Transform(spectrum, 1);
+}
 
-  float* periodogram = state.periodogram.data();
+void Periodogram(const double* spectrum, float* periodogram, int32_t m) {
   for (int32_t l = 1; l <= m; ++l) {
     const double re = spectrum[2 * l - 1];
     const double im = spectrum[2 * l];
     periodogram[l] = static_cast<float>(re * re + im * im);
   }
-  SmoothAcrossBins(periodogram, state.smoothedPower.data(), n);
+}
 
-  const float* smoothed = state.smoothedPower.data();
-  float* slow = state.slowPower.data();
-  float* averaged = state.averagedPower.data();
-  float* fast = state.fastPower.data();
-  const float* factor = state.averagingFactor.data();
-  // The spectral-change sum rides along: only the start-up phase changes slowPower later on,
-  // and it does not use the sum. Both float sums stay in bin order.
-  float slowSum = 0.0f;
-  float change = 0.0f;
+// The spectral-change sum rides along: only the start-up phase changes slowPower later on, and
+// it does not use the sum. Both float sums stay in bin order.
+PowerSums UpdatePowers(const float* smoothed, const float* factor, float* slow, float* averaged,
+                       float* fast, int32_t m) {
+  PowerSums sums{0.0f, 0.0f};
   for (int32_t l = 1; l <= m; ++l) {
     const double power = smoothed[l];
     slow[l] = static_cast<float>(kSlowNewWeight * power + kSlowOldWeight * double(slow[l]));
-    slowSum += slow[l];
+    sums.slowSum += slow[l];
     averaged[l] = static_cast<float>((1.0 - double(factor[l])) * power +
                                      double(factor[l]) * double(averaged[l]));
     fast[l] = static_cast<float>(kFastNewWeight * power + kFastOldWeight * double(fast[l]));
-    change = static_cast<float>(double(change) + std::fabs(double(fast[l]) - double(slow[l])));
+    sums.change =
+        static_cast<float>(double(sums.change) + std::fabs(double(fast[l]) - double(slow[l])));
   }
-  state.slowPowerSum = slowSum;
-
-  for (int32_t j = 1; j <= n; ++j)
-    state.synthesisSpectrum[j] = spectrum[j];
-
-  float* noise = state.noisePower.data();
-  const int32_t* speechRun = state.speechRun.data();
-  const float* older = state.noisePowerPrev2.data();
-  for (int32_t l = 1; l < m; ++l)
-    noise[l] = speechRun[l] == 1 ? older[l] : noise[l];
-
-  const int32_t frame = state.frameNumber;
-  if (frame > kStartUpFrames) {
-    const float divisor = slowSum > kSlowPowerSumFloor ? slowSum : kSlowPowerSumFloor;
-    state.spectralChange = static_cast<float>(double(change) / double(divisor));
-  } else {
-    const double previous = double(frame - 1 > 1 ? frame - 1 : 1);
-    for (int32_t l = 1; l <= m; ++l) {
-      SaturatingIncrement(state.noiseRun[l]);
-      state.postSnrMean[l] = kStartUpPostSnrMean;
-      noise[l] =
-          static_cast<float>((previous * double(noise[l]) + double(averaged[l])) / double(frame));
-      slow[l] = noise[l];
-    }
-  }
+  return sums;
 }
 
-void EstimateSnr(const SuppressorParams& params, SuppressorState& state) {
+void RestoreNoise(const int32_t* speechRun, const float* older, float* noise, int32_t m) {
+  for (int32_t l = 1; l < m; ++l)
+    noise[l] = speechRun[l] == 1 ? older[l] : noise[l];
+}
+
+void EstimateSnrBins(const SuppressorParams& params, SuppressorState& state) {
   const int32_t m = params.fftSize / 2;
   const double epsilon = params.epsilon;
   const double weight = params.priorSnrWeight;
@@ -214,13 +144,8 @@ void EstimateSnr(const SuppressorParams& params, SuppressorState& state) {
   }
 }
 
-void UpdateRunCounters(const SuppressorParams& params, SuppressorState& state) {
+void UpdateLowSnrRuns(const SuppressorParams& params, SuppressorState& state) {
   const int32_t m = params.fftSize / 2;
-  if (double(state.spectralChange) >= kStationaryChange) {
-    state.stationaryRun = 0;
-  } else {
-    SaturatingIncrement(state.stationaryRun);
-  }
   for (int32_t l = 1; l <= m; ++l) {
     if (state.priorSnr[l] >= state.priorSnrLimit[l]) {
       state.lowSnrRun[l] = 0;
@@ -234,7 +159,7 @@ void UpdateRunCounters(const SuppressorParams& params, SuppressorState& state) {
   }
 }
 
-void UpdateNoiseEstimate(const SuppressorParams& params, SuppressorState& state) {
+void UpdateNoiseEstimateBins(const SuppressorParams& params, SuppressorState& state) {
   const int32_t m = params.fftSize / 2;
   const bool startUp = state.frameNumber <= kStartUpFrames;
   const bool stationary = state.stationaryRun > kStationaryRunForNoise;
@@ -278,6 +203,111 @@ void UpdateNoiseEstimate(const SuppressorParams& params, SuppressorState& state)
     // max(0.01f, gain), NaN included (it yields 0.01f).
     state.gain[l] = std::max(kGainFloor, state.gain[l]);
   }
+}
+
+const SpectralKernels kPlainKernels = {
+    WindowInput,  Periodogram,     SmoothedMeans,    UpdatePowers,
+    RestoreNoise, EstimateSnrBins, UpdateLowSnrRuns, UpdateNoiseEstimateBins,
+};
+
+// The loops state.kernel names, where this build has them.
+const SpectralKernels& KernelsFor(SuppressorKernel kernel) {
+#if defined(QUELMORA_SUPPRESSOR_SIMD)
+  switch (kernel) {
+    case SuppressorKernel::kAvx2:
+      return kSpectralKernelsAvx2;
+    case SuppressorKernel::kAvx512:
+      return kSpectralKernelsAvx512;
+    case SuppressorKernel::kPlain:
+      break;
+  }
+#else
+  (void)kernel;
+#endif
+  return kPlainKernels;
+}
+
+// The same, the plain loops where the sizes do not fill the wide loops' vectors.
+const SpectralKernels& KernelsFor(SuppressorKernel kernel, const SuppressorParams& params) {
+  if (params.fftSize % kWideFftMultiple != 0 || params.windowLength % kWideWindowMultiple != 0) {
+    return kPlainKernels;
+  }
+  return KernelsFor(kernel);
+}
+
+}  // namespace
+
+void SaturatingIncrement(int32_t& count) {
+  if (count < std::numeric_limits<int32_t>::max()) ++count;
+}
+
+void SmoothAcrossBins(const float* source, float* destination, int32_t n, SuppressorKernel kernel) {
+  const SpectralKernels& kernels = KernelsFor(kernel);
+  const double x = double(n) * double(kBandScale);
+  const int32_t e1 = static_cast<int32_t>(x * kLowBandEdge);
+  const int32_t e2 = static_cast<int32_t>(x * kMidBandEdge);
+  const int32_t e3 = static_cast<int32_t>(x * kHighBandEdge);
+  const int32_t m = n / 2;
+  SmoothBand(source, destination, 1, e1, 0, 1, m, kernels);
+  SmoothBand(source, destination, e1 + 1, e2, 2, 2, m, kernels);
+  SmoothBand(source, destination, e2 + 1, e3, 4, 4, m, kernels);
+}
+
+void AnalyzeSpectrum(const int16_t* input, const SuppressorParams& params, SuppressorState& state) {
+  const SpectralKernels& kernels = KernelsFor(state.kernel, params);
+  const int32_t n = params.fftSize;
+  const int32_t m = n / 2;
+  double* spectrum = state.spectrum.data();
+  kernels.windowInput(input, state.window.data(), spectrum, params.windowLength, n);
+  state.fftPlan.Transform(spectrum, 1);
+
+  float* periodogram = state.periodogram.data();
+  kernels.periodogram(spectrum, periodogram, m);
+  SmoothAcrossBins(periodogram, state.smoothedPower.data(), n, state.kernel);
+
+  float* slow = state.slowPower.data();
+  float* averaged = state.averagedPower.data();
+  const PowerSums sums =
+      kernels.updatePowers(state.smoothedPower.data(), state.averagingFactor.data(), slow, averaged,
+                           state.fastPower.data(), m);
+  state.slowPowerSum = sums.slowSum;
+
+  std::copy(spectrum + 1, spectrum + n + 1, state.synthesisSpectrum.begin() + 1);
+
+  float* noise = state.noisePower.data();
+  kernels.restoreNoise(state.speechRun.data(), state.noisePowerPrev2.data(), noise, m);
+
+  const int32_t frame = state.frameNumber;
+  if (frame > kStartUpFrames) {
+    const float divisor = sums.slowSum > kSlowPowerSumFloor ? sums.slowSum : kSlowPowerSumFloor;
+    state.spectralChange = static_cast<float>(double(sums.change) / double(divisor));
+  } else {
+    const double previous = double(frame - 1 > 1 ? frame - 1 : 1);
+    for (int32_t l = 1; l <= m; ++l) {
+      SaturatingIncrement(state.noiseRun[l]);
+      state.postSnrMean[l] = kStartUpPostSnrMean;
+      noise[l] =
+          static_cast<float>((previous * double(noise[l]) + double(averaged[l])) / double(frame));
+      slow[l] = noise[l];
+    }
+  }
+}
+
+void EstimateSnr(const SuppressorParams& params, SuppressorState& state) {
+  KernelsFor(state.kernel, params).estimateSnr(params, state);
+}
+
+void UpdateRunCounters(const SuppressorParams& params, SuppressorState& state) {
+  if (double(state.spectralChange) >= kStationaryChange) {
+    state.stationaryRun = 0;
+  } else {
+    SaturatingIncrement(state.stationaryRun);
+  }
+  KernelsFor(state.kernel, params).updateLowSnrRuns(params, state);
+}
+
+void UpdateNoiseEstimate(const SuppressorParams& params, SuppressorState& state) {
+  KernelsFor(state.kernel, params).updateNoiseEstimate(params, state);
 }
 
 }  // namespace quelmora

@@ -13,8 +13,9 @@ namespace quelmora {
 constexpr float kNoisePowerFloor = 1.0e-20f;
 
 // Frequency smoothing of source[1..n/2] into destination[1..e3]: 2-, 5- and 9-bin means in the
-// three bands whose edges come from n / 32000.
-void SmoothAcrossBins(const float* source, float* destination, int32_t n);
+// three bands whose edges come from n / 32000. Every kernel gives the same bits.
+void SmoothAcrossBins(const float* source, float* destination, int32_t n,
+                      SuppressorKernel kernel = SuppressorKernel::kPlain);
 
 // Windows and transforms input[0..windowLength-1], then updates the smoothed, slow, fast and
 // averaged powers, the start-up noise mean and the spectral-change measure.

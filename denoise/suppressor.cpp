@@ -13,7 +13,7 @@ void SuppressFrame(SuppressorState& state, const SuppressorParams& params, const
   EstimateSnr(params, state);
   EstimateSpeechAbsence(params, state);
   ComputeGain(params, state);
-  SmoothAcrossBins(state.rawGain.data(), state.gain.data(), params.fftSize);
+  SmoothAcrossBins(state.rawGain.data(), state.gain.data(), params.fftSize, state.kernel);
   UpdateRunCounters(params, state);
   UpdateNoiseEstimate(params, state);
   ApplyGain(params, state, state.removeNoise);

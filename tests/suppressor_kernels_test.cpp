@@ -4,10 +4,12 @@
 // frame through whole recordings.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -119,6 +121,18 @@ void Randomize(SuppressorState& state, std::mt19937_64& rng, int32_t frameNumber
   for (auto* v : {&state.averagingFactor, &state.gainSmoothing, &state.rawGain, &state.gain,
                   &state.gainPrev, &state.absenceProb}) {
     fill(*v, fraction);
+  }
+  // A few unordered and infinite values where the compares and floors decide. The NaN is the
+  // processor's own default one, the only kind arithmetic makes, so no operand order can pick
+  // another payload.
+  const float defaultNan = std::bit_cast<float>(0xFFC00000u);
+  for (auto* v : {&state.averagedPower, &state.noisePower, &state.postSnr, &state.postSnrMean,
+                  &state.priorSnr, &state.gain}) {
+    for (size_t i = 1; i < v->size(); ++i) {
+      const double u = unit(rng);
+      if (u < 0.01) (*v)[i] = defaultNan;
+      if (u >= 0.01 && u < 0.02) (*v)[i] = std::numeric_limits<float>::infinity();
+    }
   }
   fill(state.noiseBias, [&]() { return unit(rng) < 0.5 ? 1.0f : 3.0f; });
   for (auto* v : {&state.speechRun, &state.noiseRun, &state.lowSnrRun}) {

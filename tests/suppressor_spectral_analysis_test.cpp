@@ -105,11 +105,14 @@ TEST(SmoothAcrossBinsTest, IdenticalToThePlainDoubleRoundedSums) {
       std::vector<float> source(size_t(n) + 1);
       for (float& v : source)
         v = trial % 7 == 0 ? 0.0f : std::ldexp(mantissa(rng), exponent(rng));
-      std::vector<float> fast(size_t(n) + 1, 0.0f);
       std::vector<float> plain(size_t(n) + 1, 0.0f);
-      SmoothAcrossBins(source.data(), fast.data(), n);
       PlainSmoothAcrossBins(source.data(), plain.data(), n);
-      ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)), 0);
+      for (SuppressorKernel kernel : SupportedSuppressorKernels()) {
+        std::vector<float> fast(size_t(n) + 1, 0.0f);
+        SmoothAcrossBins(source.data(), fast.data(), n, kernel);
+        ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)), 0)
+            << "kernel " << int(kernel);
+      }
     }
   }
 }
