@@ -55,8 +55,15 @@ void BM_RealFftForwardInverse(benchmark::State& state) {
 }
 BENCHMARK(BM_RealFftForwardInverse);
 
+// The argument picks the kernel (FftKernel's value); kernels this processor lacks are skipped.
 void BM_RealFftPlanForwardInverse(benchmark::State& state) {
-  const RealFftPlan plan(kFftSize);
+  const auto kernel = static_cast<FftKernel>(state.range(0));
+  const std::vector<FftKernel> supported = SupportedFftKernels();
+  if (std::find(supported.begin(), supported.end(), kernel) == supported.end()) {
+    state.SkipWithError("kernel not supported here");
+    return;
+  }
+  const RealFftPlan plan(kFftSize, kernel);
   const std::vector<double> input = SampleRange(kFftSize + 1);
   std::vector<double> data = input;
   for (auto _ : state) {
@@ -66,7 +73,9 @@ void BM_RealFftPlanForwardInverse(benchmark::State& state) {
     benchmark::DoNotOptimize(data.data());
   }
 }
-BENCHMARK(BM_RealFftPlanForwardInverse);
+BENCHMARK(BM_RealFftPlanForwardInverse)
+    ->ArgName("kernel")
+    ->DenseRange(int(FftKernel::kScalar), int(FftKernel::kAvx512));
 
 // The reference for the transform: FFTW's double r2c + c2r, planned with FFTW_MEASURE.
 void BM_FftwR2cC2r(benchmark::State& state) {

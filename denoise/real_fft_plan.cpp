@@ -44,6 +44,9 @@ std::vector<FftKernel> SupportedFftKernels() {
   kernels.push_back(FftKernel::kSse2);
   if (HostCpuFeatures().avx) kernels.push_back(FftKernel::kAvx);
 #endif
+#if defined(QUELMORA_FFT_AVX512)
+  if (HostCpuFeatures().avx512f) kernels.push_back(FftKernel::kAvx512);
+#endif
   return kernels;
 }
 
@@ -72,6 +75,8 @@ RealFftPlan::RealFftPlan(uint32_t n, FftKernel kernel) : n_(n), kernel_(kernel) 
     for (const Twiddle& w : stages->twiddles) {
       stages->realTwice.insert(stages->realTwice.end(), {w.re, w.re});
       stages->imagTwice.insert(stages->imagTwice.end(), {w.im, w.im});
+      stages->real.push_back(w.re);
+      stages->imag.push_back(w.im);
     }
   }
   const uint32_t passes = n / 4 > 0 ? n / 4 - 1 : 0;
@@ -82,6 +87,15 @@ RealFftPlan::RealFftPlan(uint32_t n, FftKernel kernel) : n_(n), kernel_(kernel) 
 
 void RealFftPlan::Complex(double* data, const Stages& stages) const {
   switch (kernel_) {
+    case FftKernel::kAvx512:
+#if defined(QUELMORA_FFT_AVX512)
+      if (n_ / 2 >= kAvx512MinComplexCount && n_ / 2 <= kFftBufferCount) {
+        ComplexFftAvx512(data, n_ / 2, stages.real.data(), stages.imag.data());
+        return;
+      }
+#endif
+      ComplexAvx(data, stages);
+      return;
     case FftKernel::kAvx:
       ComplexAvx(data, stages);
       return;
@@ -168,48 +182,71 @@ __attribute__((target("avx"))) inline void AvxButterflies(__m256d& l, __m256d& h
 
 }  // namespace
 
+// The bit reversal is read out of place. With count = 4 quarter values, position 2 P + s
+// lands on 2 quarter s + rev(P) (rev reversing log2(2 quarter) bits), so the four registers
+// loaded from 2 rev(g) + quarter rev2(r), r = 0..3 (rev2 swapping two bits), hold in lane s
+// the four values of group g + quarter s / 2: spans 2 and 4 run between whole registers,
+// and a transpose puts each group's four results next to each other.
 __attribute__((target("avx"))) void RealFftPlan::ComplexAvx(double* data,
                                                             const Stages& stages) const {
-  for (const Swap& s : swaps_) {
-    const __m128d a = _mm_loadu_pd(data + s.i);
-    _mm_storeu_pd(data + s.i, _mm_loadu_pd(data + s.j));
-    _mm_storeu_pd(data + s.j, a);
-  }
-  const uint32_t length = n_;
-  if (length < 8) {
+  const uint32_t count = n_ / 2;
+  if (count < 8 || count > kFftBufferCount) {
     ComplexSse2(data, stages);
     return;
   }
-  // Span 2: one butterfly per block, so two neighbouring blocks share the registers.
-  {
-    const __m256d wr = _mm256_set1_pd(stages.twiddles[0].re);
-    const __m256d wi = _mm256_set1_pd(stages.twiddles[0].im);
-    for (uint32_t block = 1; block <= length; block += 8) {
-      const __m256d first = _mm256_loadu_pd(data + block);
-      const __m256d second = _mm256_loadu_pd(data + block + 4);
-      __m256d l = _mm256_permute2f128_pd(first, second, 0x20);
-      __m256d h = _mm256_permute2f128_pd(first, second, 0x31);
-      AvxButterflies(l, h, wr, wi);
-      _mm256_storeu_pd(data + block, _mm256_permute2f128_pd(l, h, 0x20));
-      _mm256_storeu_pd(data + block + 4, _mm256_permute2f128_pd(l, h, 0x31));
-    }
+  double* values = data + 1;
+  alignas(32) double scratch[2 * kFftBufferCount];
+  const uint32_t quarter = count / 4;
+  const uint32_t groups = count / 8;
+  // Span 2's twiddle is the first; span 4's two follow.
+  const __m256d wr2 = _mm256_set1_pd(stages.twiddles[0].re);
+  const __m256d wi2 = _mm256_set1_pd(stages.twiddles[0].im);
+  const __m256d wr4First = _mm256_set1_pd(stages.twiddles[1].re);
+  const __m256d wi4First = _mm256_set1_pd(stages.twiddles[1].im);
+  const __m256d wr4Second = _mm256_set1_pd(stages.twiddles[2].re);
+  const __m256d wi4Second = _mm256_set1_pd(stages.twiddles[2].im);
+  uint32_t reversed = 0;
+  for (uint32_t g = 0; g < groups; ++g) {
+    const double* in = values + 4 * reversed;
+    __m256d r0 = _mm256_loadu_pd(in);
+    __m256d r1 = _mm256_loadu_pd(in + 4 * quarter);
+    __m256d r2 = _mm256_loadu_pd(in + 2 * quarter);
+    __m256d r3 = _mm256_loadu_pd(in + 6 * quarter);
+    AvxButterflies(r0, r1, wr2, wi2);
+    AvxButterflies(r2, r3, wr2, wi2);
+    AvxButterflies(r0, r2, wr4First, wi4First);
+    AvxButterflies(r1, r3, wr4Second, wi4Second);
+    double* group = scratch + 8 * g;
+    _mm256_storeu_pd(group, _mm256_permute2f128_pd(r0, r1, 0x20));
+    _mm256_storeu_pd(group + 4, _mm256_permute2f128_pd(r2, r3, 0x20));
+    _mm256_storeu_pd(group + count, _mm256_permute2f128_pd(r0, r1, 0x31));
+    _mm256_storeu_pd(group + count + 4, _mm256_permute2f128_pd(r2, r3, 0x31));
+    // The next g, bit-reversed: a carry that runs from the top bit down.
+    uint32_t bit = groups >> 1;
+    for (; reversed & bit; bit >>= 1)
+      reversed ^= bit;
+    reversed |= bit;
   }
-  size_t stageStart = 1;
-  for (uint32_t span = 4; length > span; span *= 2) {
-    const double* wrTwice = stages.realTwice.data() + 2 * stageStart;
-    const double* wiTwice = stages.imagTwice.data() + 2 * stageStart;
-    for (uint32_t block = 1; block <= length; block += 2 * span) {
-      double* lo = data + block;
-      double* hi = lo + span;
-      for (uint32_t m = 0; m < span / 2; m += 2) {
-        __m256d l = _mm256_loadu_pd(lo + 2 * m);
-        __m256d h = _mm256_loadu_pd(hi + 2 * m);
-        AvxButterflies(l, h, _mm256_loadu_pd(wrTwice + 2 * m), _mm256_loadu_pd(wiTwice + 2 * m));
-        _mm256_storeu_pd(lo + 2 * m, l);
-        _mm256_storeu_pd(hi + 2 * m, h);
+  // Spans 8 and up in the scratch buffer; the last writes the results back into data.
+  uint32_t stageStart = 3;
+  for (uint32_t half = 4; half < count; half *= 2) {
+    double* out = 2 * half == count ? values : scratch;
+    const double* wrStage = stages.realTwice.data() + 2 * stageStart;
+    const double* wiStage = stages.imagTwice.data() + 2 * stageStart;
+    for (uint32_t m = 0; m < half; m += 2) {
+      const __m256d wr = _mm256_loadu_pd(wrStage + 2 * m);
+      const __m256d wi = _mm256_loadu_pd(wiStage + 2 * m);
+      for (uint32_t block = 0; block < count; block += 2 * half) {
+        const uint32_t lo = 2 * (block + m);
+        const uint32_t hi = lo + 2 * half;
+        __m256d l = _mm256_loadu_pd(scratch + lo);
+        __m256d h = _mm256_loadu_pd(scratch + hi);
+        AvxButterflies(l, h, wr, wi);
+        _mm256_storeu_pd(out + lo, l);
+        _mm256_storeu_pd(out + hi, h);
       }
     }
-    stageStart += span / 2;
+    stageStart += half;
   }
 }
 
@@ -273,7 +310,10 @@ void RealFftPlan::Transform(double* data, int32_t direction) const {
   const Twiddle* split = forward ? forwardSplit_.data() : inverseSplit_.data();
   uint32_t k = 1;
 #if defined(QUELMORA_FFT_X86)
-  if (kernel_ == FftKernel::kAvx) {
+#if defined(QUELMORA_FFT_AVX512)
+  if (kernel_ == FftKernel::kAvx512) k = SplitPassesAvx512(data, n, c, split, k);
+#endif
+  if (kernel_ == FftKernel::kAvx || kernel_ == FftKernel::kAvx512) {
     k = SplitPassesAvx(data, n, c, split, k);
   }
   if (kernel_ != FftKernel::kScalar) {

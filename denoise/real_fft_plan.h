@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "denoise/real_fft_plan_kernels.h"
+
 namespace quelmora {
 
 // How the butterflies run; every kernel gives the same bits.
 enum class FftKernel {
   kScalar,
-  kSse2,  // one complex value per register (x86-64 baseline)
-  kAvx,   // two complex values per register, chosen when the processor has AVX
+  kSse2,    // one complex value per register (x86-64 baseline)
+  kAvx,     // two complex values per register, chosen when the processor has AVX
+  kAvx512,  // eight complex values per pair of registers, chosen when the processor has AVX-512
 };
 
 // Every kernel this build and this processor can run, the plain one first.
@@ -32,20 +35,20 @@ class RealFftPlan {
   void Transform(double* data, int32_t direction) const;
 
  private:
-  struct Twiddle {
-    double re;
-    double im;
-  };
+  using Twiddle = FftTwiddle;
   struct Swap {
     uint32_t i;
     uint32_t j;
   };
   // Butterfly twiddles of one direction: per stage (span 2, 4, ...) the span/2 factors in
-  // offset order, back to back, and the same with each part written twice for AVX.
+  // offset order, back to back; the same with each part written twice for AVX, and each part
+  // in an array of its own for AVX-512.
   struct Stages {
     std::vector<Twiddle> twiddles;
     std::vector<double> realTwice;
     std::vector<double> imagTwice;
+    std::vector<double> real;
+    std::vector<double> imag;
   };
 
   void Complex(double* data, const Stages& stages) const;
