@@ -13,7 +13,11 @@
 #include "denoise/real_fft.h"
 #include "denoise/real_fft_plan.h"
 #include "denoise/signal_sizes.h"
+#include "denoise/spectral_analysis.h"
+#include "denoise/speech_presence.h"
 #include "denoise/suppressor.h"
+#include "denoise/suppressor_kernel.h"
+#include "denoise/synthesis.h"
 #include "test_support/raw_clip.h"
 
 namespace quelmora {
@@ -94,13 +98,14 @@ void BM_FftwR2cC2r(benchmark::State& state) {
 BENCHMARK(BM_FftwR2cC2r);
 
 // One call per 10 ms frame, walking through the clip as the detection loop does.
-void BM_SuppressFrame(benchmark::State& state) {
+void SuppressFrames(benchmark::State& state, SuppressorKernel kernel) {
   const std::vector<int16_t>& signal = SpeechInNoise();
   const size_t frames = (signal.size() - kWindow) / kFrame;
   SuppressorParams params{};
   SuppressorState suppressor{};
   SetUpSuppressor(params, suppressor);
   suppressor.removeNoise = 1;
+  suppressor.kernel = kernel;
   std::vector<int16_t> input(kFftSize, 0);
   std::vector<int16_t> output(kFrame);
   size_t frame = 0;
@@ -112,7 +117,75 @@ void BM_SuppressFrame(benchmark::State& state) {
     frame = frame + 1 == frames ? 0 : frame + 1;
   }
 }
+
+void BM_SuppressFrame(benchmark::State& state) {
+  SuppressFrames(state, BestSuppressorKernel());
+}
 BENCHMARK(BM_SuppressFrame);
+
+// The same on each kernel of the per-bin loops: 0 plain, 1 AVX2, 2 AVX-512.
+void BM_SuppressFramePath(benchmark::State& state) {
+  const auto kernel = static_cast<SuppressorKernel>(state.range(0));
+  const std::vector<SuppressorKernel> supported = SupportedSuppressorKernels();
+  if (std::find(supported.begin(), supported.end(), kernel) == supported.end()) {
+    state.SkipWithError("this processor lacks the kernel's instructions");
+    return;
+  }
+  SuppressFrames(state, kernel);
+}
+BENCHMARK(BM_SuppressFramePath)->DenseRange(0, 2);
+
+using StageFunction = void (*)(const SuppressorParams&, SuppressorState&);
+
+// One per-bin stage alone on each kernel (0 plain, 1 AVX2, 2 AVX-512), on states taken from
+// the clip every 25 frames past the start-up: where the frame's time goes, kernel by kernel.
+void BM_SuppressorStage(benchmark::State& state, StageFunction stage) {
+  const auto kernel = static_cast<SuppressorKernel>(state.range(0));
+  const std::vector<SuppressorKernel> supported = SupportedSuppressorKernels();
+  if (std::find(supported.begin(), supported.end(), kernel) == supported.end()) {
+    state.SkipWithError("this processor lacks the kernel's instructions");
+    return;
+  }
+  const std::vector<int16_t>& signal = SpeechInNoise();
+  SuppressorParams params{};
+  SuppressorState running{};
+  SetUpSuppressor(params, running);
+  running.removeNoise = 1;
+  std::vector<int16_t> output(kFrame);
+  std::vector<SuppressorState> snapshots;
+  constexpr size_t kSnapshots = 8;
+  for (size_t frame = 0; snapshots.size() < kSnapshots; ++frame) {
+    AdvanceFrameNumber(running);
+    SuppressFrame(running, params, signal.data() + frame * kFrame, output.data());
+    if (frame >= 100 && frame % 25 == 0) snapshots.push_back(running);
+  }
+  for (SuppressorState& snapshot : snapshots)
+    snapshot.kernel = kernel;
+  size_t next = 0;
+  for (auto _ : state) {
+    stage(params, snapshots[next]);
+    benchmark::ClobberMemory();
+    next = (next + 1) % kSnapshots;
+  }
+}
+// Keeping the noise leaves the state as it was, so that repeated calls see the same spectrum
+// (removing it again and again would wear the spectrum down to zeros); the same loads, products
+// and conversions.
+void KeepNoise(const SuppressorParams& params, SuppressorState& state) {
+  ApplyGain(params, state, 0);
+}
+void AddOverlap(const SuppressorParams& params, SuppressorState& state) {
+  static int16_t output[kFrame];
+  OverlapAdd(params, state, output);
+}
+BENCHMARK_CAPTURE(BM_SuppressorStage, EstimateSnr, EstimateSnr)->DenseRange(0, 2);
+BENCHMARK_CAPTURE(BM_SuppressorStage, EstimateSpeechAbsence, EstimateSpeechAbsence)
+    ->DenseRange(0, 2);
+BENCHMARK_CAPTURE(BM_SuppressorStage, ComputeGain, ComputeGain)->DenseRange(0, 2);
+BENCHMARK_CAPTURE(BM_SuppressorStage, UpdateRunCounters, UpdateRunCounters)->DenseRange(0, 2);
+BENCHMARK_CAPTURE(BM_SuppressorStage, UpdateNoiseEstimate, UpdateNoiseEstimate)->DenseRange(0, 2);
+BENCHMARK_CAPTURE(BM_SuppressorStage, ApplyGain, KeepNoise)->DenseRange(0, 2);
+BENCHMARK_CAPTURE(BM_SuppressorStage, OverlapAdd, AddOverlap)->DenseRange(0, 2);
 
 // The peer: speexdsp's preprocessor, denoise and VAD on, AGC off, on the same frames.
 void BM_SpeexPreprocess(benchmark::State& state) {

@@ -4,23 +4,89 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(QUELMORA_SUPPRESSOR_SIMD)
+#include "denoise/speech_presence_simd.h"
+#endif
+
 namespace quelmora {
 namespace {
-
-constexpr double kLikelihoodExponentLimit = 10.0;
-constexpr float kExponentCap = 10.0f;
 
 // ln(hi/lo), the ramps' common divisor, worked out once per frame.
 double RampScale(const SuppressorParams& params) {
   return std::log(double(params.snrRampHigh) / double(params.snrRampLow));
 }
 
+// The ramp between its ends.
+double RampInside(double x, double low, double epsilon, double scale) {
+  return std::log((x + epsilon) / low) / scale;
+}
+
 // The ramp with its divisor given; the logarithm runs only inside the ramp.
 double Ramp(double x, double low, double high, double epsilon, double scale) {
   if (x < low) return 0.0;
   if (x > high) return 1.0;
-  return std::log((x + epsilon) / low) / scale;
+  return RampInside(x, low, epsilon, scale);
 }
+
+// The bins' averaged prior SNR summed in bin order.
+double FrameSum(int32_t m, const float* average) {
+  double total = 0.0;
+  for (int32_t l = 1; l <= m; ++l)
+    total += double(average[l]);
+  return total;
+}
+
+// The frame's term from the sum of its bins' averaged prior SNR.
+double FrameTerm(double total, int32_t m, double low, double high, double epsilon, double scale) {
+  const float frameMean = static_cast<float>(total / double(m));
+  double peak = frameMean;
+  if (!(peak > low)) peak = low;
+  if (peak > high) peak = high;
+  double frameTerm;
+  if (double(frameMean) < peak * low) {
+    frameTerm = 0.0;
+  } else if (double(frameMean) > peak * high) {
+    frameTerm = 1.0;
+  } else {
+    frameTerm = std::log((double(frameMean) / peak + epsilon) / low) / scale;
+  }
+  if (double(frameMean) < low) frameTerm = 0.0;
+  return frameTerm;
+}
+
+// Every term is finite and not negative, so a zero frame term makes the product +0 and the
+// absence exactly 1 without evaluating the others.
+void MarkAllAbsent(int32_t m, float* absence) {
+  for (int32_t l = 1; l <= m; ++l)
+    absence[l] = 1.0f;
+}
+
+#if defined(QUELMORA_SUPPRESSOR_SIMD)
+// The per-bin loop on a wide kernel: the vector passes either side of the scalar logarithms.
+void AbsenceBinsWide(SuppressorKernel kernel, double low, double high, double epsilon, double scale,
+                     double frameTerm, const float* average, float* absence) {
+  const bool avx512 = kernel == SuppressorKernel::kAvx512;
+  AbsenceScratch scratch;
+  if (avx512) {
+    PrepareSpeechAbsenceAvx512(low, high, average, scratch);
+  } else {
+    PrepareSpeechAbsenceAvx2(low, high, average, scratch);
+  }
+  scratch.localInRamp.ForEach([&](int l) {
+    scratch.local[l - 1] = RampInside(scratch.padded[kNeighbourReach + l - 1], low, epsilon, scale);
+  });
+  // The neighbourhood's ramp counts only where the local one is not zero.
+  scratch.nearInRamp.ForEach([&](int l) {
+    if (scratch.local[l - 1] != 0.0)
+      scratch.near[l - 1] = RampInside(scratch.neighbourhood[l - 1], low, epsilon, scale);
+  });
+  if (avx512) {
+    FinishSpeechAbsenceAvx512(frameTerm, scratch, absence);
+  } else {
+    FinishSpeechAbsenceAvx2(frameTerm, scratch, absence);
+  }
+}
+#endif
 
 }  // namespace
 
@@ -37,30 +103,17 @@ void EstimateSpeechAbsence(const SuppressorParams& params, SuppressorState& stat
   const float* average = state.priorSnrAvg.data();
   float* absence = state.absenceProb.data();
 
-  double total = 0.0;
-  for (int32_t l = 1; l <= m; ++l)
-    total += double(average[l]);
-  const float frameMean = static_cast<float>(total / double(m));
-  double peak = frameMean;
-  if (!(peak > low)) peak = low;
-  if (peak > high) peak = high;
-  double frameTerm;
-  if (double(frameMean) < peak * low) {
-    frameTerm = 0.0;
-  } else if (double(frameMean) > peak * high) {
-    frameTerm = 1.0;
-  } else {
-    frameTerm = std::log((double(frameMean) / peak + epsilon) / low) / scale;
-  }
-  if (double(frameMean) < low) frameTerm = 0.0;
-
-  // Every term is finite and not negative, so a zero term makes the product +0 and the
-  // absence exactly 1 without evaluating the others.
+  const double frameTerm = FrameTerm(FrameSum(m, average), m, low, high, epsilon, scale);
   if (frameTerm == 0.0) {
-    for (int32_t l = 1; l <= m; ++l)
-      absence[l] = 1.0f;
+    MarkAllAbsent(m, absence);
     return;
   }
+#if defined(QUELMORA_SUPPRESSOR_SIMD)
+  if (m == kPresenceBins && state.kernel != SuppressorKernel::kPlain) {
+    AbsenceBinsWide(state.kernel, low, high, epsilon, scale, frameTerm, average, absence);
+    return;
+  }
+#endif
   for (int32_t l = 1; l <= m; ++l) {
     const double local = Ramp(average[l], low, high, epsilon, scale);
     if (local == 0.0) {
@@ -81,6 +134,15 @@ void EstimateSpeechAbsence(const SuppressorParams& params, SuppressorState& stat
 void ComputeGain(const SuppressorParams& params, SuppressorState& state) {
   const int32_t m = params.fftSize / 2;
   const double epsilon = params.epsilon;
+#if defined(QUELMORA_SUPPRESSOR_SIMD)
+  if (m == kPresenceBins && state.kernel != SuppressorKernel::kPlain) {
+    const auto wide =
+        state.kernel == SuppressorKernel::kAvx512 ? ComputeGainAvx512 : ComputeGainAvx2;
+    wide(epsilon, state.absenceProb.data(), state.priorSnr.data(), state.postSnr.data(),
+         state.gain.data(), state.gainPrev.data(), state.rawGain.data());
+    return;
+  }
+#endif
   for (int32_t l = 1; l <= m; ++l) {
     const double absence = state.absenceProb[l];
     state.gainPrev[l] = state.gain[l];

@@ -5,6 +5,10 @@
 
 namespace quelmora {
 
+// The gain's likelihood exponent is capped: above the limit it is replaced by the cap.
+constexpr double kLikelihoodExponentLimit = 10.0;
+constexpr float kExponentCap = 10.0f;
+
 // The presence ramp: 0 below snrRampLow, 1 above snrRampHigh, logarithmic in between.
 double SnrRamp(double x, const SuppressorParams& params);
 

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "denoise/synthesis.h"
 
+#if defined(QUELMORA_SUPPRESSOR_SIMD)
+#include "denoise/synthesis_simd.h"
+#endif
+
 namespace quelmora {
 
 void ApplyGain(const SuppressorParams& params, SuppressorState& state, int32_t removeNoise) {
@@ -9,6 +13,13 @@ void ApplyGain(const SuppressorParams& params, SuppressorState& state, int32_t r
   double* synthesis = state.synthesisSpectrum.data();
   float* clean = state.cleanSpectrum.data();
   const float* gain = state.gain.data();
+#if defined(QUELMORA_SUPPRESSOR_SIMD)
+  if (n == kSynthesisSize && state.kernel != SuppressorKernel::kPlain) {
+    const auto wide = state.kernel == SuppressorKernel::kAvx512 ? ApplyGainAvx512 : ApplyGainAvx2;
+    wide(gain, synthesis, clean, removeNoise != 0);
+    return;
+  }
+#endif
   if (removeNoise != 0) {
     for (int32_t l = 1; l <= m; ++l) {
       synthesis[2 * l] *= double(gain[l]);
@@ -29,6 +40,14 @@ void OverlapAdd(const SuppressorParams& params, SuppressorState& state, int16_t*
   const int32_t hop = params.hopSize;
   const double* synthesis = state.synthesisSpectrum.data();
   int16_t* overlap = state.overlapBuffer.data();
+#if defined(QUELMORA_SUPPRESSOR_SIMD)
+  if (n == kSynthesisSize && hop >= kOverlapBlock && hop <= n && hop % kOverlapBlock == 0 &&
+      state.kernel != SuppressorKernel::kPlain) {
+    const auto wide = state.kernel == SuppressorKernel::kAvx512 ? OverlapAddAvx512 : OverlapAddAvx2;
+    wide(synthesis, overlap, output, hop);
+    return;
+  }
+#endif
   // 2x/n for a power-of-two n is an exact scaling: the same value as the multiplication below.
   const double scale = 2.0 / double(n);
   for (int32_t j = 0; j < n; ++j) {

@@ -202,6 +202,54 @@ TEST(SuppressorKernelsTest, EveryStageMatchesThePlainLoopOnRandomStates) {
   }
 }
 
+// The frame's mean decides between "no speech anywhere" and the per-bin terms. Here the mean
+// of the bins summed in order rounds below the ramp's low end, while any other order of the
+// same sum rounds to it: a kernel that sums in lanes or in a tree gives a different absence.
+TEST(SuppressorKernelsTest, TheFrameSumRunsInBinOrder) {
+  SuppressorParams params{};
+  SuppressorState state{};
+  SetUpSuppressor(params, state);
+  const int32_t m = params.fftSize / 2;
+  const float low = params.snrRampLow;
+  const float below = std::nextafter(low, 0.0f);
+  // Three bins bring the sum one ulp under m times the midpoint between `below` and `low`; each
+  // of the other bins adds less than half an ulp, so in order they all vanish, but any few of
+  // them added before the three carry the sum to the midpoint.
+  const double midpointSum = double(m) * ((double(below) + double(low)) / 2.0);
+  const double ulp = std::nextafter(midpointSum, 1.0e300) - midpointSum;
+  const float first = float(m) * below;
+  const float second = std::nextafter(float(m) * (low - below) / 2.0f, 0.0f);
+  const float third = float(midpointSum - ulp - double(first) - double(second));
+  ASSERT_EQ(double(first) + double(second) + double(third), midpointSum - ulp);
+  const float tiny = float(ulp / 4.0);
+  std::vector<float>& average = state.priorSnrAvg;
+  average[1] = first;
+  average[2] = second;
+  average[3] = third;
+  for (int32_t l = 4; l <= m; ++l)
+    average[l] = tiny;
+
+  double inOrder = 0.0;
+  for (int32_t l = 1; l <= m; ++l)
+    inOrder += double(average[l]);
+  const double tinyFirst =
+      double(tiny) + double(tiny) + double(third) + double(second) + double(first);
+  ASSERT_EQ(float(inOrder / m), below);
+  ASSERT_EQ(float(tinyFirst / m), low);
+
+  SuppressorState plain = state;
+  plain.kernel = SuppressorKernel::kPlain;
+  EstimateSpeechAbsence(params, plain);
+  EXPECT_EQ(plain.absenceProb[1], 1.0f);
+  for (SuppressorKernel kernel : WideKernels()) {
+    SCOPED_TRACE(KernelName(kernel));
+    SuppressorState wide = state;
+    wide.kernel = kernel;
+    EstimateSpeechAbsence(params, wide);
+    ExpectSameBits(plain.absenceProb, wide.absenceProb, "absenceProb");
+  }
+}
+
 // Whole recordings frame by frame, the state compared after every frame; noise removal
 // switched on and off along the way.
 TEST(SuppressorKernelsTest, WholeRecordingsMatchThePlainLoopFrameByFrame) {
