@@ -35,15 +35,20 @@ struct Result {
   std::vector<UtteranceDecision> decisions;
 };
 
-// Runs the loop; only actions fired after the first `skipFrames` loop frames are counted.
-Result Detect(const std::vector<int16_t>& samples, const Options& options, int skipFrames = 0) {
-  DetectionContext context;
+// The panel as the options set it, detection running.
+void Configure(DetectionContext& context, const Options& options) {
   context.levelMeter.SetRange(0, 30);
   context.settings.thresholdPosition = options.thresholdPosition;
   context.settings.acceptUnvoiced = options.acceptUnvoiced;
   context.settings.acceptVoiced = options.acceptVoiced;
   context.settings.allowDoubleClick = options.allowDoubleClick;
   context.settings.running = 1;
+}
+
+// Runs the loop; only actions fired after the first `skipFrames` loop frames are counted.
+Result Detect(const std::vector<int16_t>& samples, const Options& options, int skipFrames = 0) {
+  DetectionContext context;
+  Configure(context, options);
   SampleFrameSource source(samples);
   RecordingActionOutput output;
   RecordingObserver observer;
@@ -149,12 +154,7 @@ struct Trace {
 Trace TraceRun(const std::vector<int16_t>& samples, const Options& options,
                VerdictPolicy verdicts) {
   DetectionContext context;
-  context.levelMeter.SetRange(0, 30);
-  context.settings.thresholdPosition = options.thresholdPosition;
-  context.settings.acceptUnvoiced = options.acceptUnvoiced;
-  context.settings.acceptVoiced = options.acceptVoiced;
-  context.settings.allowDoubleClick = options.allowDoubleClick;
-  context.settings.running = 1;
+  Configure(context, options);
   SampleFrameSource source(samples);
   RecordingActionOutput output;
   RecordingObserver observer;

@@ -22,6 +22,7 @@
 #include "audio/wave_capture.h"
 #include "denoise/signal_sizes.h"
 #include "test_support/raw_clip.h"
+#include "tests/shared_mic_environment.h"
 #include "tests/virtual_mic.h"
 
 namespace quelmora {
@@ -33,22 +34,8 @@ using test_support::VirtualMic;
 
 constexpr int32_t kFrame = kFrameLength;
 
-class SharedMicEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (std::getenv("PULSE_SERVER") != nullptr) return;
-    ownMic_ = std::make_unique<VirtualMic>();
-    ownMic_->Start();
-    setenv("PULSE_SERVER", ownMic_->Address().c_str(), 1);
-  }
-  void TearDown() override { ownMic_.reset(); }
-
- private:
-  std::unique_ptr<VirtualMic> ownMic_;
-};
-
 [[maybe_unused]] ::testing::Environment* const sharedMic =
-    ::testing::AddGlobalTestEnvironment(new SharedMicEnvironment);
+    ::testing::AddGlobalTestEnvironment(new test_support::SharedMicEnvironment);
 
 // A bare parec asking for 10 ms fragments: beside it the source delivers a buffer at a time.
 class TenMillisecondReader {

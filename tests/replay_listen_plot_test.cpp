@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/replay_process.h"
+#include "tests/shared_mic_environment.h"
 #include "tests/virtual_mic.h"
 #include "tools/replay/plot_layout.h"
 
@@ -28,22 +29,8 @@ using test_support::ScratchDir;
 using test_support::Shell;
 using test_support::VirtualMic;
 
-class SharedMicEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (std::getenv("PULSE_SERVER") != nullptr) return;
-    ownMic_ = std::make_unique<VirtualMic>();
-    ownMic_->Start();
-    setenv("PULSE_SERVER", ownMic_->Address().c_str(), 1);
-  }
-  void TearDown() override { ownMic_.reset(); }
-
- private:
-  std::unique_ptr<VirtualMic> ownMic_;
-};
-
 [[maybe_unused]] ::testing::Environment* const sharedMic =
-    ::testing::AddGlobalTestEnvironment(new SharedMicEnvironment);
+    ::testing::AddGlobalTestEnvironment(new test_support::SharedMicEnvironment);
 
 ReplayProcessResult Replay(const std::vector<std::string>& args,
                            const ReplayProcessOptions& options = {}) {

@@ -11,58 +11,12 @@
 #            (255 here), without a crash.
 set -euo pipefail
 mode=$1
-export WINEPREFIX=$2 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 bin=$3
 setup=$4
 clips=$5
-tools=$(cd "$(dirname "$0")/../../tools" && pwd)
-work=$(mktemp -d /tmp/quelmora-wine-e2e.XXXXXX)
+source "$(dirname "$0")/wine_session.sh" "$2" wine-e2e
 installed="$WINEPREFIX/drive_c/Program Files/Quelmora"
 program='C:\Program Files\Quelmora\quelmora.exe'
-pids=()
-mic_started=0
-
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wineserver -k 2>/dev/null || true
-  [ "$mic_started" = 1 ] && "$tools/virtual-mic.sh" stop "$work/mic"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$work"/*.log; do echo "--- $f" >&2; cat "$f" >&2; done
-  exit 1
-}
-
-wait_for() {
-  for _ in $(seq $(($3 * 10))); do
-    grep -q "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "no '$2' in $1 after $3 s"
-}
-
-start_display() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-  pids+=($!)
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-  done
-  export DISPLAY=":$(cat "$work/display")"
-}
-
-start_tray() {
-  trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 50); do
-    tray=$(xdotool search --classname '^panel$' 2>/dev/null | head -n 1) && [ -n "$tray" ] && break
-    sleep 0.1
-  done
-  [ -n "${tray:-}" ] || fail "no tray"
-}
 
 probe() { wine "$bin/panel_probe.exe" "$@" | tr -d '\r'; }
 
@@ -122,9 +76,7 @@ case "$mode" in
 installed)
   start_display
   start_tray
-  "$tools/virtual-mic.sh" start "$work/mic"
-  mic_started=1
-  export PULSE_SERVER="unix:$work/mic/native"
+  start_mic
 
   wine "$setup" /S
   wineserver -w

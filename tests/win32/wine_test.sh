@@ -11,53 +11,9 @@
 #             process ends with -1 a second later.
 set -euo pipefail
 mode=$1
-export WINEPREFIX=$2 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 bin=$3
 clips=$4
-tools=$(cd "$(dirname "$0")/../../tools" && pwd)
-work=$(mktemp -d /tmp/quelmora-wine.XXXXXX)
-pids=()
-mic_started=0
-
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  # The GUI tests run alone: nothing else uses this prefix's server now.
-  wineserver -k 2>/dev/null || true
-  [ "$mic_started" = 1 ] && "$tools/virtual-mic.sh" stop "$work/mic"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$work"/*.log; do echo "--- $f" >&2; cat "$f" >&2; done
-  exit 1
-}
-
-# Waits up to $3 seconds for a line matching $2 in file $1.
-wait_for() {
-  for _ in $(seq $(($3 * 10))); do
-    grep -q "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "no '$2' in $1 after $3 s"
-}
-
-start_display() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-  pids+=($!)
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-  done
-  export DISPLAY=":$(cat "$work/display")"
-}
-
-start_mic() {
-  "$tools/virtual-mic.sh" start "$work/mic"
-  mic_started=1
-  export PULSE_SERVER="unix:$work/mic/native"
-}
+source "$(dirname "$0")/wine_session.sh" "$2" wine
 
 restart_mic() {
   "$tools/virtual-mic.sh" stop "$work/mic"
