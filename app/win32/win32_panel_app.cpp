@@ -39,9 +39,11 @@ bool PanelApp::InitInstance() {
     panel.DoModal();
   }
   // The worker and the capture thread still run: the runtime's exit would destroy what they use
-  // under them, so the process ends here, which stops every other thread first.
+  // under them, and so would the libraries' detach notifications that ExitProcess sends (the
+  // wave-in device is still open). Nothing is left to save: the process ends here at once.
   std::fflush(stdout);
-  ExitProcess(0);
+  TerminateProcess(GetCurrentProcess(), 0);
+  return false;
 }
 
 }  // namespace quelmora
