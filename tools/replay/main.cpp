@@ -66,16 +66,8 @@ std::optional<std::vector<int16_t>> Input(const quelmora::ReplayOptions& options
   return std::move(decoded.audio.samples);
 }
 
-std::string Title(const quelmora::ReplayOptions& o) {
-  const int scale = static_cast<int>(o.LevelScale());
-  return o.file + "  ·  umbral " + std::to_string(scale - o.thresholdPosition) + " (posición " +
-         std::to_string(o.thresholdPosition) + " de " + std::to_string(scale) +
-         "), eliminar ruido " + (o.noiseRemoval ? "sí" : "no") + ", duración " +
-         std::to_string(o.durationLimitA) + " a " + std::to_string(o.durationLimitB) + " tramas";
-}
-
 std::string Plot(const quelmora::ReplayTrace& trace, const quelmora::ReplayOptions& options) {
-  return quelmora::WritePlot(options.plotFile, {trace, options, Title(options)});
+  return quelmora::WritePlot(options.plotFile, {trace, options, PlotTitle(options)});
 }
 
 }  // namespace
