@@ -7,3 +7,27 @@ if(QUELMORA_LINUX)
   add_executable(tuning_screenshot tuning_screenshot.cpp)
   target_link_libraries(tuning_screenshot PRIVATE Qt6::Gui)
 endif()
+
+if(QUELMORA_LINUX)
+  quelmora_test(tuning_unit_tests
+    SOURCES tuning_flow_test.cpp tuning_recording_writer_test.cpp tuning_live_recorder_test.cpp
+    LIBS quelmora_tuning quelmora_virtual_mic PkgConfig::SNDFILE
+    PROPERTIES TIMEOUT 60)
+  target_compile_definitions(tuning_unit_tests PRIVATE
+    QUELMORA_TUNING_CLIPS="${replay_tuning_clips}")
+  add_dependencies(tuning_unit_tests replay_tuning_clips)
+endif()
+
+# The window itself, on its own X server, session bus and virtual microphone, in a network
+# namespace of its own; it also leaves a screenshot of the result page in the build tree (the
+# README's docs/tuning-window.png is one).
+if(QUELMORA_LINUX)
+  add_test(NAME tuning_window
+    COMMAND unshare --net --map-root-user /usr/bin/python3
+            ${CMAKE_CURRENT_SOURCE_DIR}/tuning_window_test.py $<TARGET_FILE:quelmora-ajuste>
+            $<TARGET_FILE:quelmora-replay> $<TARGET_FILE:tuning_screenshot>
+            ${replay_tuning_clips} ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(tuning_window PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
+  add_custom_target(tuning_window_test_files ALL
+    DEPENDS quelmora-ajuste quelmora-replay tuning_screenshot replay_tuning_clips)
+endif()

@@ -79,14 +79,14 @@ void TuningFlow::OnSaveRecording() {
   if (page_ != TuningPage::kResult) return;
   const std::string path = view_.AskSavePath(SaveKind::kRecording);
   if (path.empty()) return;
-  view_.ShowNotice(tuning_text::SavedText("Grabación", path, writer_(path, recording_)));
+  view_.ShowNotice(tuning_text::SavedText("Grabación guardada", path, writer_(path, recording_)));
 }
 
 void TuningFlow::OnSavePicture() {
   if (page_ != TuningPage::kResult) return;
   const std::string path = view_.AskSavePath(SaveKind::kPicture);
   if (path.empty()) return;
-  view_.ShowNotice(tuning_text::SavedText("Imagen", path, view_.SavePicture(path)));
+  view_.ShowNotice(tuning_text::SavedText("Dibujo guardado", path, view_.SavePicture(path)));
 }
 
 void TuningFlow::OnTick() {

@@ -60,9 +60,9 @@ std::vector<std::string> SoundLines(const TuningAnalysis& analysis) {
   return lines;
 }
 
-std::string SavedText(const std::string& what, const std::string& path, const std::string& error) {
+std::string SavedText(const std::string& done, const std::string& path, const std::string& error) {
   if (!error.empty()) return error;
-  return what + " guardada en " + path;
+  return done + " en " + path;
 }
 
 }  // namespace quelmora::tuning_text

@@ -52,7 +52,7 @@ std::string RecordingTime(int64_t frames);
 std::string OutcomeText(const SuggestionOutcome& outcome);
 // One line per utterance of the run: when, how long, how voiced, and its fate.
 std::vector<std::string> SoundLines(const TuningAnalysis& analysis);
-// The saving's result: "Grabación guardada en …" or the error.
-std::string SavedText(const std::string& what, const std::string& path, const std::string& error);
+// The saving's result: "Grabación guardada en …" (done: "Grabación guardada") or the error.
+std::string SavedText(const std::string& done, const std::string& path, const std::string& error);
 
 }  // namespace quelmora::tuning_text
