@@ -4,13 +4,14 @@
 # virtual microphone, driven by keyboard and read through the accessibility bus.
 if(QUELMORA_LINUX)
   find_package(Qt6 REQUIRED COMPONENTS Gui)
-  add_executable(tuning_screenshot tuning_screenshot.cpp)
+  add_executable(tuning_screenshot linux/tuning_screenshot.cpp)
   target_link_libraries(tuning_screenshot PRIVATE Qt6::Gui)
 endif()
 
 if(QUELMORA_LINUX)
   quelmora_test(tuning_unit_tests
-    SOURCES tuning_flow_test.cpp tuning_recording_writer_test.cpp tuning_live_recorder_test.cpp
+    SOURCES linux/tuning_flow_test.cpp linux/tuning_recording_writer_test.cpp
+            linux/tuning_live_recorder_test.cpp
     LIBS quelmora_tuning quelmora_virtual_mic PkgConfig::SNDFILE
     PROPERTIES TIMEOUT 60)
   target_compile_definitions(tuning_unit_tests PRIVATE
@@ -24,7 +25,7 @@ endif()
 if(QUELMORA_LINUX)
   add_test(NAME tuning_window
     COMMAND unshare --net --map-root-user /usr/bin/python3
-            ${CMAKE_CURRENT_SOURCE_DIR}/tuning_window_test.py $<TARGET_FILE:quelmora-ajuste>
+            ${CMAKE_CURRENT_SOURCE_DIR}/linux/tuning_window_test.py $<TARGET_FILE:quelmora-ajuste>
             $<TARGET_FILE:quelmora-replay> $<TARGET_FILE:tuning_screenshot>
             ${replay_tuning_clips} ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(tuning_window PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)

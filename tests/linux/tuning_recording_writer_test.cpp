@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/virtual_mic.h"
+#include "tests/linux/virtual_mic.h"
 #include "tools/tuning/recording_writer.h"
 
 namespace quelmora {
