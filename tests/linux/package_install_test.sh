@@ -49,6 +49,10 @@ isolated=()
 unshare --net --map-root-user true 2>/dev/null && isolated=(unshare --net --map-root-user)
 QUELMORA_PROGRAM_UNDER_TEST=/usr/bin/quelmora "${isolated[@]}" "$build/tests/program_e2e_tests"
 QUELMORA_PROGRAM_UNDER_TEST=/usr/bin/quelmora "${isolated[@]}" "$build/tests/program_exit_tests"
+# The installed tuning window, driven as in the build tree.
+"${isolated[@]}" /usr/bin/python3 "$source_dir/tests/linux/tuning_window_test.py" \
+  /usr/bin/quelmora-ajuste /usr/bin/quelmora-replay "$build/tests/tuning_screenshot" \
+  "$build/tests/tuning-clips" "$source_dir" "$out"
 
 "${apt[@]}" purge quelmora >/dev/null
 left=()
