@@ -167,6 +167,13 @@ class Window:
                     return None
         return None
 
+    def items(self, name):
+        """Every item of the named list, the ones scrolled out of sight too."""
+        for r, n, d, node in self.nodes():
+            if r == "list" and n == name:
+                return [node.getChildAtIndex(k).name for k in range(node.childCount)]
+        return []
+
     def dump(self):
         for r, n, d, _ in self.nodes():
             print(f"  {r!r} name={n!r} description={d!r}", flush=True)
@@ -193,9 +200,9 @@ def open_window(pyatspi, process, session):
     return window
 
 
-def screenshot(session, path):
-    subprocess.run([SCREENSHOT, path], env=dict(session.env, QT_QPA_PLATFORM="xcb"), check=True,
-                   timeout=30)
+def screenshot(session, path, window=None):
+    subprocess.run([SCREENSHOT, path] + ([window] if window else []),
+                   env=dict(session.env, QT_QPA_PLATFORM="xcb"), check=True, timeout=30)
 
 
 def ppm_colours(path, colours):
@@ -373,7 +380,8 @@ def case_tuning(pyatspi, session, clip):
         shown = window_values(window)
         shot = os.path.join(scratch, "screen.ppm")
         screenshot(session, shot)
-        screenshot(session, os.path.join(OUT, "tuning-window.png"))
+        found = xdotool(session.env, "search", "--name", "^" + TITLE + "$").stdout.split()
+        screenshot(session, os.path.join(OUT, "tuning-window.png"), found[0] if found else None)
         replay = subprocess.run([REPLAY, "--suggest", "--jsonl", saved], capture_output=True,
                                 text=True, timeout=60)
         check(replay.returncode == 0, f"quelmora-replay --suggest on the saved file: "
@@ -396,7 +404,7 @@ def case_tuning(pyatspi, session, clip):
         check(colours[0xc6efce] > 2000, f"the picture's fired boxes: {colours[0xc6efce]} pixels")
         check(colours[0xc0392b] > 300, f"the picture's threshold: {colours[0xc0392b]} pixels")
         check(colours[0xe67e22] > 100, f"the picture's strip: {colours[0xe67e22]} pixels")
-        sound_lines = [n for r, n, _, _ in window.nodes() if r == "list item"]
+        sound_lines = window.items("Sonidos de la grabación")
         check(len(sound_lines) == 6 and all("disparada" in s for s in sound_lines),
               f"the list of sounds: {sound_lines}")
 
