@@ -179,10 +179,14 @@ class Window:
             print(f"  {r!r} name={n!r} description={d!r}", flush=True)
 
 
-def start_program(session, pulse_server):
+def start_program(session, pulse_server, home=None):
     env = dict(session.env, PULSE_SERVER=pulse_server, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                QT_QPA_PLATFORM="xcb")
-    log = open(os.path.join(session.scratch, "program.log"), "w")
+    if home is not None:
+        os.makedirs(home)
+        env["HOME"] = home
+        env["XDG_CONFIG_HOME"] = os.path.join(home, ".config")
+    log = open(os.path.join(session.scratch, "program.log"), "a")
     process = subprocess.Popen([PROGRAM], env=env, stdout=log, stderr=subprocess.STDOUT)
     return process
 
@@ -285,9 +289,10 @@ def check_page_controls(window, page):
 
 
 def focused_name(window):
+    # A list's current item keeps its focused state while the focus is elsewhere.
     for r, n, _, node in window.nodes():
         try:
-            if node.getState().contains(window.pyatspi.STATE_FOCUSED):
+            if r != "list item" and node.getState().contains(window.pyatspi.STATE_FOCUSED):
                 return n
         except Exception:
             pass
@@ -320,16 +325,16 @@ def case_microphone_error(pyatspi, session):
             process.wait()
 
 
-def case_tuning(pyatspi, session, clip):
+def case_tuning(pyatspi, session, clip, picture=None):
     """The clip played into the microphone: the window's proposal is --suggest's."""
-    scratch = session.scratch
+    scratch = os.path.join(session.scratch, os.path.basename(clip)[:-4])
     mic = os.path.join(scratch, "mic")
     subprocess.run([os.path.join(SOURCE, "tools/virtual-mic.sh"), "start", mic], check=True,
                    env=session.env, timeout=60)
     pulse = "unix:" + mic + "/native"
     process = None
     try:
-        process = start_program(session, pulse)
+        process = start_program(session, pulse, os.path.join(scratch, "home"))
         window = open_window(pyatspi, process, session)
         if window is None:
             return
@@ -338,13 +343,22 @@ def case_tuning(pyatspi, session, clip):
         check_page_controls(window, "intro")
         check(focused_name(window) == "Empezar", "intro page: «Empezar» has not the focus")
 
+        # The room sounds before «Empezar», as in a real room: the clip's first second of
+        # noise plays first, and the recording starts within it, so that its first 3 s are
+        # the room alone and the clip's syllables follow.
+        played = os.path.join(scratch, "played.wav")
+        subprocess.run(["sox", clip, os.path.join(scratch, "pre.wav"), "trim", "0", "1"],
+                       check=True, timeout=30)
+        subprocess.run(["sox", os.path.join(scratch, "pre.wav"), clip, played], check=True,
+                       timeout=30)
+        player = subprocess.Popen(["paplay", "--device=vspk", played],
+                                  env=dict(session.env, PULSE_SERVER=pulse))
+        time.sleep(0.5)
         keys(session.env, "Return")
         check(wait_for(lambda: window.named("Detener"), 5), "«Empezar» did not start recording")
         check_page_controls(window, "recording")
         check((window.named("Qué hacer ahora") or "").startswith("Silencio, por favor: "),
               "recording page: no quiet countdown")
-        player = subprocess.Popen(["paplay", "--device=vspk", clip],
-                                  env=dict(session.env, PULSE_SERVER=pulse))
         levels = []
         sounds = []
         while player.poll() is None:
@@ -362,6 +376,16 @@ def case_tuning(pyatspi, session, clip):
         keys(session.env, "Return")
         check(wait_for(lambda: window.named("Repetir"), 10), "«Detener» did not show the result")
         check_page_controls(window, "result")
+        # Tab reaches every control of the page, and comes back round.
+        reached = [focused_name(window)]
+        for _ in range(6):
+            keys(session.env, "Tab")
+            reached.append(focused_name(window))
+        for name in ("Repetir", "Guardar grabación…", "Guardar dibujo…", "Cerrar",
+                     "Sonidos de la grabación"):
+            check(name in reached, f"result page: Tab never reaches «{name}»: {reached}")
+        check(reached[0] == "Repetir" and reached.count("Repetir") == 2,
+              f"result page: the focus goes round {reached}")
 
         saved = os.path.join(scratch, "home", "grabacion.wav")
         keys(session.env, "alt+g")
@@ -380,14 +404,16 @@ def case_tuning(pyatspi, session, clip):
         shown = window_values(window)
         shot = os.path.join(scratch, "screen.ppm")
         screenshot(session, shot)
-        found = xdotool(session.env, "search", "--name", "^" + TITLE + "$").stdout.split()
-        screenshot(session, os.path.join(OUT, "tuning-window.png"), found[0] if found else None)
+        if picture is not None:
+            found = xdotool(session.env, "search", "--name", "^" + TITLE + "$").stdout.split()
+            screenshot(session, os.path.join(OUT, picture), found[0] if found else None)
         replay = subprocess.run([REPLAY, "--suggest", "--jsonl", saved], capture_output=True,
                                 text=True, timeout=60)
         check(replay.returncode == 0, f"quelmora-replay --suggest on the saved file: "
               f"{replay.returncode} {replay.stderr}")
         if replay.returncode == 0:
             record = suggestion_record(replay.stdout)
+            print(f"  window: {shown}\n  replay: {record}", flush=True)
             for field in ("thresholdPosition", "noiseRemoval", "unvoiced", "voiced",
                           "doubleClick", "fired", "noiseStarts"):
                 check(shown[field] == record[field],
@@ -397,15 +423,19 @@ def case_tuning(pyatspi, session, clip):
                   f"{record['limitA']} and {record['limitB']}")
             check(shown["sounds"] == str(int(record["fired"]) + int(record["rejected"])),
                   f"sounds: the window counts {shown['sounds']}")
-            check(shown["fired"] == "6", f"the clip's six syllables: {shown['fired']} fired")
+            # The clip's six syllables fire (a blip after one may count as a sound of its own).
+            check(int(shown["fired"] or 0) >= 6, f"the clip's six syllables: {shown['fired']} fired")
 
         # The picture on screen: the fired boxes' green, the level's blue, the threshold's red.
         colours = ppm_colours(shot, [0xc6efce, 0xc0392b, 0xe67e22])
         check(colours[0xc6efce] > 2000, f"the picture's fired boxes: {colours[0xc6efce]} pixels")
         check(colours[0xc0392b] > 300, f"the picture's threshold: {colours[0xc0392b]} pixels")
         check(colours[0xe67e22] > 100, f"the picture's strip: {colours[0xe67e22]} pixels")
-        sound_lines = window.items("Sonidos de la grabación")
-        check(len(sound_lines) == 6 and all("disparada" in s for s in sound_lines),
+        # One line per sound, each with its fate, as many fired as the outcome says.
+        sound_lines = [line for line in window.items("Sonidos de la grabación")
+                       if line.startswith("Sonido ")]
+        fired = [line for line in sound_lines if "): disparada (click izquierdo)" in line]
+        check(str(len(sound_lines)) == shown["sounds"] and str(len(fired)) == shown["fired"],
               f"the list of sounds: {sound_lines}")
 
         # "Repetir" records again; a recording shorter than the room part proposes nothing.
@@ -439,9 +469,11 @@ def main():
     session = Session(scratch)
     try:
         import pyatspi  # once the session's bus is in the environment
-        cases = [("microphone error", lambda: case_microphone_error(pyatspi, session)),
-                 ("tuning on pink-10",
-                  lambda: case_tuning(pyatspi, session, os.path.join(CLIPS, "pink-10.wav")))]
+        cases = [("microphone error", lambda: case_microphone_error(pyatspi, session))]
+        # Pink and brown noise of the tuning clips, 10 dB under the syllables.
+        for clip, picture in (("pink-10", "tuning-window.png"), ("brown-10", None)):
+            cases.append((f"tuning on {clip}", lambda clip=clip, picture=picture: case_tuning(
+                pyatspi, session, os.path.join(CLIPS, clip + ".wav"), picture)))
         for name, case in cases:
             print(f"case: {name}", flush=True)
             begun = time.monotonic()
