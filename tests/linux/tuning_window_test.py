@@ -485,6 +485,13 @@ def main():
             print(f"  {time.monotonic() - begun:.1f} s", flush=True)
     finally:
         session.close()
+        # What the programs said, when something failed or when asked for.
+        if FAILURES or os.environ.get("QUELMORA_TEST_VERBOSE"):
+            for folder, _, files in os.walk(scratch):
+                for name in files:
+                    if name == "program.log":
+                        with open(os.path.join(folder, name), errors="replace") as log:
+                            print(f"--- {os.path.join(folder, name)}\n{log.read()}", flush=True)
         shutil.rmtree(scratch, ignore_errors=True)
     print(f"{len(FAILURES)} failure(s)", flush=True)
     return 1 if FAILURES else 0
