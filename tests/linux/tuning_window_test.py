@@ -388,13 +388,15 @@ def case_tuning(pyatspi, session, clip, picture=None):
               f"result page: the focus goes round {reached}")
 
         saved = os.path.join(scratch, "home", "grabacion.wav")
+        # A name typed without its ending gets ".wav".
+        typed = saved if picture is not None else saved[:-len(".wav")]
         keys(session.env, "alt+g")
         dialog = wait_for(lambda: xdotool(session.env, "search", "--name",
                                           "^Guardar grabación$").stdout.split(), 10)
         check(dialog, "«Guardar grabación…» opened no file dialog")
         time.sleep(0.3)
         keys(session.env, "ctrl+a")
-        xdotool(session.env, "type", "--delay", "20", saved)
+        xdotool(session.env, "type", "--delay", "20", typed)
         keys(session.env, "Return")
         notice = wait_for(lambda: window.named("Aviso"), 10)
         check(notice == "Grabación guardada en " + saved, f"the notice after saving: {notice!r}")

@@ -258,12 +258,15 @@ void QtTuningView::ShowMicrophoneError(const std::string& message) {
 
 std::string QtTuningView::AskSavePath(SaveKind kind) {
   const bool recording = kind == SaveKind::kRecording;
-  const QString path = QFileDialog::getSaveFileName(
-      this, recording ? "Guardar grabación" : "Guardar dibujo",
-      QDir::homePath() + (recording ? "/ajuste-quelmora.wav" : "/ajuste-quelmora.png"),
-      recording ? "Grabación WAV (*.wav)" : "Imagen PNG (*.png)", nullptr,
-      QFileDialog::DontUseNativeDialog);
-  return path.toStdString();
+  // Qt's own dialog, the same on every desktop; a name typed without its ending gets it.
+  QFileDialog dialog(this, recording ? "Guardar grabación" : "Guardar dibujo", QDir::homePath(),
+                     recording ? "Grabación WAV (*.wav)" : "Imagen PNG (*.png)");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(recording ? "wav" : "png");
+  dialog.selectFile(recording ? "ajuste-quelmora.wav" : "ajuste-quelmora.png");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front().toStdString();
 }
 
 std::string QtTuningView::SavePicture(const std::string& path) {
