@@ -74,7 +74,7 @@ QtTuningView::QtTuningView() {
     pages_->addWidget(page);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages_);
-  // Never smaller than the page on show needs: the picture keeps its size, the words wrap.
+  // Never smaller than the largest page needs, so that the picture keeps its size.
   layout->setSizeConstraint(QLayout::SetMinimumSize);
 }
 
