@@ -1,0 +1,28 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The compositor's virtual pointer and keyboard, proven on a headless sway with a native window
+# of the tests' own under the pointer.
+if(QUELMORA_LINUX)
+  enable_language(C)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(QUELMORA_TEST_WAYLAND REQUIRED IMPORTED_TARGET wayland-client)
+  pkg_get_variable(QUELMORA_WAYLAND_PROTOCOLS wayland-protocols pkgdatadir)
+  if(NOT QUELMORA_WAYLAND_PROTOCOLS)
+    set(QUELMORA_WAYLAND_PROTOCOLS /usr/share/wayland-protocols)
+  endif()
+  find_program(QUELMORA_TEST_WAYLAND_SCANNER NAMES wayland-scanner REQUIRED)
+  set(xdg_shell_xml ${QUELMORA_WAYLAND_PROTOCOLS}/stable/xdg-shell/xdg-shell.xml)
+  set(xdg_shell_dir ${CMAKE_CURRENT_BINARY_DIR}/xdg-shell)
+  file(MAKE_DIRECTORY ${xdg_shell_dir})
+  add_custom_command(
+    OUTPUT ${xdg_shell_dir}/xdg-shell-client.h ${xdg_shell_dir}/xdg-shell.c
+    COMMAND ${QUELMORA_TEST_WAYLAND_SCANNER} client-header ${xdg_shell_xml}
+            ${xdg_shell_dir}/xdg-shell-client.h
+    COMMAND ${QUELMORA_TEST_WAYLAND_SCANNER} private-code ${xdg_shell_xml}
+            ${xdg_shell_dir}/xdg-shell.c
+    DEPENDS ${xdg_shell_xml}
+    VERBATIM)
+  add_executable(wayland_test_client linux/wayland_test_client.cpp
+                                     ${xdg_shell_dir}/xdg-shell-client.h ${xdg_shell_dir}/xdg-shell.c)
+  target_include_directories(wayland_test_client PRIVATE ${xdg_shell_dir})
+  target_link_libraries(wayland_test_client PRIVATE PkgConfig::QUELMORA_TEST_WAYLAND)
+endif()
