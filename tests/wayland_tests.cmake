@@ -25,6 +25,12 @@ if(QUELMORA_LINUX)
                                      ${xdg_shell_dir}/xdg-shell-client.h ${xdg_shell_dir}/xdg-shell.c)
   target_include_directories(wayland_test_client PRIVATE ${xdg_shell_dir})
   target_link_libraries(wayland_test_client PRIVATE PkgConfig::QUELMORA_TEST_WAYLAND)
+
+  # The desktop's notification service, the tests' own, on a private session bus.
+  find_package(Qt6 REQUIRED COMPONENTS DBus)
+  add_executable(notification_service linux/notification_service.cpp)
+  set_target_properties(notification_service PROPERTIES AUTOMOC ON)
+  target_link_libraries(notification_service PRIVATE Qt6::DBus)
 endif()
 
 if(QUELMORA_LINUX)
@@ -40,4 +46,16 @@ if(QUELMORA_LINUX)
                              QUELMORA_WAYLAND_TEST_CLIENT="$<TARGET_FILE:wayland_test_client>")
   add_dependencies(sway_session_tests quelmora wayland_test_client)
   unset(CMAKE_CROSSCOMPILING_EMULATOR)
+endif()
+
+if(QUELMORA_LINUX)
+  # The program on Weston, which offers neither protocol: the desktop notice goes to a service
+  # of the tests' own, and an X window of the tests' own shows that no click lands in it.
+  target_compile_definitions(wayland_session_tests PRIVATE
+                             QUELMORA_NOTIFICATION_SERVICE="$<TARGET_FILE:notification_service>")
+  target_link_libraries(wayland_session_tests PRIVATE quelmora_x11_test_support)
+  add_dependencies(wayland_session_tests notification_service)
+endif()
+if(QUELMORA_LINUX)
+  target_link_libraries(wayland_session_tests PRIVATE quelmora_panel_qt)
 endif()
