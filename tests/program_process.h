@@ -11,7 +11,8 @@
 namespace quelmora::test_support {
 
 // A child process of the test (`path` searched in $PATH): the given environment on top of the
-// test's own, standard output and standard error kept in files. Killed on destruction if still
+// test's own, standard output and standard error kept in files. Qt's platform is X's (xcb)
+// unless the environment names another. Killed on destruction if still
 // running.
 class ProgramProcess {
  public:

@@ -16,6 +16,9 @@ packages=(
   xvfb xauth x11-utils xdotool trayer openbox fonts-dejavu-core
   # tests: a headless Wayland compositor with XWayland
   weston xwayland
+  # platform: the compositor's virtual pointer and keyboard, the panel native on Wayland, the
+  # desktop notice; tests: a headless sway, xdg-shell for the tests' own window, a session bus
+  libwayland-dev libwayland-bin qt6-wayland sway wayland-protocols dbus-daemon
   pulseaudio pulseaudio-utils espeak-ng sox
   # tests: the Python model the engine is checked against
   python3

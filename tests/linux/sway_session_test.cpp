@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -119,6 +120,10 @@ struct Platform {
   const char* qt;  // Qt's platform plugin
   bool xDisplay;   // whether the program is given the X display
 };
+
+void PrintTo(const Platform& platform, std::ostream* out) {
+  *out << platform.qt;
+}
 
 class SwayProgramTest : public SwaySessionTest, public ::testing::WithParamInterface<Platform> {};
 
