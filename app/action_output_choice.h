@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "detect/action_output.h"
-#include "detect/x11/x_server_probe.h"
+#include "detect/output/action_output.h"
+#include "detect/output/x11/x_server_probe.h"
 
 namespace quelmora {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/linux/program_process.h"
 #include "tests/linux/test_user.h"
-#include "tests/program_process.h"
 
 namespace quelmora::test_support {
 

@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "detect/output/wayland/wayland_action_output.h"
+#include "tests/linux/program_process.h"
 #include "tests/linux/sway_server.h"
-#include "tests/program_process.h"
-#include "tests/virtual_mic.h"
+#include "tests/linux/virtual_mic.h"
 
 namespace quelmora {
 namespace {

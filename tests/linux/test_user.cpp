@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "tests/virtual_mic.h"
+#include "tests/linux/virtual_mic.h"
 
 namespace quelmora::test_support {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "detect/action_output.h"
+#include "detect/output/action_output.h"
 
 // Keeps libwayland's types out of the engine's headers.
 struct wl_display;
