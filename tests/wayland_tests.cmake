@@ -40,6 +40,7 @@ if(QUELMORA_LINUX)
   quelmora_test(sway_session_tests
     SOURCES linux/sway_session_test.cpp linux/sway_server.cpp linux/test_user.cpp
     LIBS quelmora_program_test_support quelmora_virtual_mic quelmora_wayland_action
+         quelmora_panel_qt
     PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
   target_compile_definitions(sway_session_tests PRIVATE
                              QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>"

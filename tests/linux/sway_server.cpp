@@ -32,6 +32,8 @@ std::string ReadFile(const std::string& path) {
 constexpr char kConfig[] =
     "xwayland enable\n"
     "output HEADLESS-1 resolution 1024x768\n"
+    "default_border none\n"
+    "default_floating_border none\n"
     "exec sh -c 'printf \"%s\\n%s\\n%s\\n\" \"$WAYLAND_DISPLAY\" \"$DISPLAY\" \"$SWAYSOCK\" "
     "> \"$XDG_RUNTIME_DIR/session.tmp\" && mv \"$XDG_RUNTIME_DIR/session.tmp\" "
     "\"$XDG_RUNTIME_DIR/session\"'\n";

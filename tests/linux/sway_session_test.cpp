@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QPoint>
+#include <QWidget>
+
 #include <chrono>
 #include <cstdio>
 #include <ostream>
@@ -12,7 +15,10 @@
 #include <thread>
 
 #include "detect/output/wayland/wayland_action_output.h"
+#include "panel/qt/qt_panel_view.h"
+#include "resources/resource_ids.h"
 #include "tests/linux/program_process.h"
+#include "tests/linux/qt_test_application.h"
 #include "tests/linux/sway_server.h"
 #include "tests/linux/virtual_mic.h"
 
@@ -116,18 +122,31 @@ std::string MakeSpeechClip(const std::string& dir) {
   return made ? raw : std::string();
 }
 
+// Where a control of the panel lies inside the panel: the same layout code and fonts as the
+// program's own (the offscreen platform lays out as Wayland does here, at scale 1).
+QPoint ControlCentre(int id) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  test_support::TestApplication();
+  QtPanelView view;
+  QWidget* control = view.Control(id);
+  return control->mapTo(&view, control->rect().center());
+}
+
 struct Platform {
   const char* qt;  // Qt's platform plugin
   bool xDisplay;   // whether the program is given the X display
+  int32_t actionIndex;
 };
 
 void PrintTo(const Platform& platform, std::ostream* out) {
-  *out << platform.qt;
+  *out << platform.qt << (platform.actionIndex == 0 ? " click" : " enter");
 }
 
 class SwayProgramTest : public SwaySessionTest, public ::testing::WithParamInterface<Platform> {};
 
-TEST_P(SwayProgramTest, ThreeSpokenPaGiveThreeClicksInANativeWindow) {
+TEST_P(SwayProgramTest, ThreeSpokenPaGiveThreeActionsInANativeWindow) {
+  const bool enter = GetParam().actionIndex != 0;
+  const QPoint list = ControlCentre(kIdActionList);
   const test_support::ScratchDir scratch;
   const std::string clip = MakeSpeechClip(scratch.Path());
   ASSERT_FALSE(clip.empty());
@@ -152,34 +171,56 @@ TEST_P(SwayProgramTest, ThreeSpokenPaGiveThreeClicksInANativeWindow) {
     return sway_.Command("-t get_tree").find("\"name\": \"Quelmora\"") != std::string::npos;
   })) << sway_.Command("-t get_tree");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the panel takes the focus
-  keys.SendEnterKey();                                          // "Iniciar" has the focus
+  if (enter) {
+    // The list is no tab stop: the wheel over it chooses its second item, "Tecla ENTER". The
+    // panel floats (it has a fixed size); without borders its content starts where it is put.
+    sway_.Command("'[title=\"Quelmora\"]' move position 0 0");
+    sway_.Command("seat seat0 cursor set " + std::to_string(list.x()) + " " +
+                  std::to_string(list.y()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    sway_.Command("seat seat0 cursor press button5");
+    sway_.Command("seat seat0 cursor release button5");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  keys.SendEnterKey();  // "Iniciar" has the focus
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
+  // The target, full-screen, takes the keyboard focus and is under the pointer.
   std::unique_ptr<ProgramProcess> target = StartTarget();
   PointAt(*target);
+  if (enter) {
+    ASSERT_TRUE(WaitFor([&] { return Count(target->Output(), "keyboard enter\n") > 0; }))
+        << target->Output();
+  }
+  const char* const down = enter ? kKeyDown : kPress;
+  const char* const up = enter ? kKeyUp : kRelease;
   for (int i = 1; i <= 3; ++i) {
     ASSERT_TRUE(Shell("PULSE_SERVER='" + mic.Address() +
                       "' pacat --playback --raw --format=s16le --rate=16000 --channels=1"
                       " --device=vspk '" +
                       clip + "'"));
-    ASSERT_TRUE(WaitFor([&] { return Count(target->Output(), kRelease) >= i; }))
-        << "click " << i << "\n"
+    ASSERT_TRUE(WaitFor([&] { return Count(target->Output(), up) >= i; }))
+        << "action " << i << "\n"
         << target->Output() << program->Output() << program->Errors();
     std::this_thread::sleep_for(std::chrono::milliseconds(400));  // past the lockout
   }
   std::this_thread::sleep_for(kQuiet);
   const std::string seen = target->Output();
-  EXPECT_EQ(Count(seen, kPress), 3) << seen;
-  EXPECT_EQ(Count(seen, kRelease), 3) << seen;
+  EXPECT_EQ(Count(seen, down), 3) << seen;
+  EXPECT_EQ(Count(seen, up), 3) << seen;
+  // Nothing of the other action.
+  EXPECT_EQ(Count(seen, enter ? kPress : kKeyDown), 0) << seen;
   EXPECT_TRUE(program->Running()) << program->Output() << program->Errors();
   std::fclose(console);
 }
 
 INSTANTIATE_TEST_SUITE_P(Platforms, SwayProgramTest,
-                         ::testing::Values(Platform{"wayland", false}, Platform{"xcb", true}),
+                         ::testing::Values(Platform{"wayland", false, 0}, Platform{"xcb", true, 0},
+                                           Platform{"wayland", false, 1}, Platform{"xcb", true, 1}),
                          [](const ::testing::TestParamInfo<Platform>& param) {
                            return std::string(param.param.xDisplay ? "OnXWayland"
-                                                                   : "NativeWayland");
+                                                                   : "NativeWayland") +
+                                  (param.param.actionIndex == 0 ? "Clicks" : "PressesEnter");
                          });
 
 }  // namespace

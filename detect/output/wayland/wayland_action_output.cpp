@@ -63,10 +63,12 @@ void WaylandActionOutput::Announce(wl_registry* registry, unsigned int name,
   // Version 1 of each holds every request used here.
   if (seat_ == nullptr && std::strcmp(interface, wl_seat_interface.name) == 0) {
     seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-  } else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
+  } else if (pointerManager_ == nullptr &&
+             std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
     pointerManager_ = static_cast<zwlr_virtual_pointer_manager_v1*>(
         wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
-  } else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
+  } else if (keyboardManager_ == nullptr &&
+             std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
     keyboardManager_ = static_cast<zwp_virtual_keyboard_manager_v1*>(
         wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
   }
