@@ -214,9 +214,10 @@ TEST_P(SwayProgramTest, ThreeSpokenPaGiveThreeActionsInANativeWindow) {
   std::fclose(console);
 }
 
+// Clicks from both panels; Enter, whose output is the same for both, from the native one.
 INSTANTIATE_TEST_SUITE_P(Platforms, SwayProgramTest,
                          ::testing::Values(Platform{"wayland", false, 0}, Platform{"xcb", true, 0},
-                                           Platform{"wayland", false, 1}, Platform{"xcb", true, 1}),
+                                           Platform{"wayland", false, 1}),
                          [](const ::testing::TestParamInfo<Platform>& param) {
                            return std::string(param.param.xDisplay ? "OnXWayland"
                                                                    : "NativeWayland") +

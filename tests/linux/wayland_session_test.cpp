@@ -173,8 +173,10 @@ class WaylandSessionTest : public ::testing::Test {
   PrivateNotifications notifications_{weston_.RuntimeDir()};
 };
 
-TEST_F(WaylandSessionTest, XWaylandIsKnownByAskingTheServer) {
-  EXPECT_EQ(ProbeXServer(weston_.XDisplay().c_str()), XServerKind::kXWayland);
+TEST(WaylandSessionProbeTest, XWaylandIsKnownByAskingTheServer) {
+  WestonServer weston;
+  ASSERT_TRUE(weston.Started()) << "weston did not start";
+  EXPECT_EQ(ProbeXServer(weston.XDisplay().c_str()), XServerKind::kXWayland);
 }
 
 TEST_F(WaylandSessionTest, NativePanelWithNothingToActThroughSaysSoOnceOnTheDesktop) {
