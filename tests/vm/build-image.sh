@@ -24,12 +24,14 @@ initramfs_modules=(virtio_pci virtio_blk ext4 9pnet_virtio 9p)
 export PATH="$PATH:/usr/sbin:/sbin"
 
 skip() { echo "SKIP: $*" >&2; exit 77; }
+# Standard output carries the image's folder and nothing else: the tools print to the log.
+exec 3>&1 1>&2
 
 key=$(sha256sum "${BASH_SOURCE[0]}" | cut -c1-16)
 cache_root=/var/cache/quelmora-vm
 # A finished image is never changed: any user may boot one that root built.
 if [ -e "$cache_root/$key/complete" ]; then
-  echo "$cache_root/$key"
+  echo "$cache_root/$key" >&3
   exit 0
 fi
 if ! { mkdir -p "$cache_root" 2>/dev/null && [ -w "$cache_root" ]; }; then
@@ -41,7 +43,7 @@ image="$cache_root/$key"
 exec 9>"$cache_root/$key.lock"
 flock 9
 if [ -e "$image/complete" ]; then
-  echo "$image"
+  echo "$image" >&3
   exit 0
 fi
 
@@ -167,4 +169,4 @@ for old in "$cache_root"/*/; do
   [ "$old" = "$image" ] && continue
   ( flock -n 8 && rm -rf "$old" "$old.lock" ) 8>"$old.lock" || true
 done
-echo "$image"
+echo "$image" >&3
