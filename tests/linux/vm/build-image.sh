@@ -164,9 +164,9 @@ rm -rf "$image"
 mv "$work/out" "$image"
 echo "Built the virtual machine in $(cat "$image/build-seconds") s" >&2
 # Images of earlier versions of this script are of no more use: remove those nobody is building.
-for old in "$cache_root"/*/; do
-  old=${old%/}
+for lock in "$cache_root"/*.lock; do
+  old=${lock%.lock}
   [ "$old" = "$image" ] && continue
-  ( flock -n 8 && rm -rf "$old" "$old.lock" ) 8>"$old.lock" || true
+  ( flock -n 8 && rm -rf "$old" "$old.build" "$old.failed.log" "$lock" ) 8<"$lock" || true
 done
 echo "$image" >&3

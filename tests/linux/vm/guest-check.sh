@@ -23,7 +23,7 @@ finish() {
 }
 # Waits up to $1 tenths of a second for the command after it to succeed.
 wait_until() {
-  local tenths=$1
+  local tenths=$1 i
   shift
   for ((i = 0; i < tenths; i++)); do
     "$@" && return 0
@@ -36,7 +36,7 @@ since_boot() { cut -d' ' -f1 /proc/uptime; }
 mkdir -p "$run"
 chmod 1777 "$run"  # the seat user writes its logs here
 mkfifo -m 644 "$run/commands"
-echo "boot $(since_boot)" >"$share/results/times"
+echo "checks-start $(since_boot)" >"$share/results/times"
 
 # The seat's active session: the autologin on the first console.
 active_session() {
@@ -134,18 +134,19 @@ fi
 
 # A native client under sway, whose libinput backend opens the devices through the seat.
 touch "$run/go-sway"
-echo "sway $(since_boot)" >>"$share/results/times"
+echo "sway-start $(since_boot)" >>"$share/results/times"
 sway_socket() { ls /run/user/*/sway-ipc.*.sock 2>/dev/null | head -n 1; }
-swaymsg_() { swaymsg -s "$(sway_socket)" "$@"; }
-if wait_until 600 sh -c 'ls /run/user/*/sway-ipc.*.sock' >/dev/null 2>&1 &&
-  wait_until 600 sh -c "swaymsg -s \"\$(ls /run/user/*/sway-ipc.*.sock | head -n 1)\" -t get_inputs | grep -q '\"name\": \"Quelmora\"'"; then
+swaymsg_() { swaymsg -s "$(sway_socket)" "$@" 2>/dev/null; }
+sway_lists_device() { swaymsg_ -t get_inputs | grep -q '"name": "Quelmora"'; }
+wev_has_window() { swaymsg_ -t get_tree | grep -q '"app_id": "wev"'; }
+if wait_until 600 sway_lists_device; then
   pass sway_input "sway lists the Quelmora device"
 else
   fail sway_input "sway does not list the Quelmora device"
   swaymsg_ -t get_inputs >"$run/inputs.log" 2>&1
   finish
 fi
-if ! wait_until 300 sh -c "swaymsg -s \"\$(ls /run/user/*/sway-ipc.*.sock | head -n 1)\" -t get_tree | grep -q '\"app_id\": \"wev\"'"; then
+if ! wait_until 300 wev_has_window; then
   fail wev_window "wev has no window"
   finish
 fi
@@ -161,7 +162,8 @@ for action in "${actions[@]}"; do
 done
 wev=$run/wev.log
 # Until the last release arrived, then a moment for anything extra.
-wait_until 50 sh -c "[ \$(grep -c 'state: 0 (released)' '$wev') -ge $((clicks + 1)) ]"
+all_released() { [ "$(grep -c 'state: 0 (released)' "$wev")" -ge $((clicks + 1)) ]; }
+wait_until 50 all_released
 sleep 0.5
 presses=$(grep -c 'button: 272 (left), state: 1 (pressed)' "$wev")
 releases=$(grep -c 'button: 272 (left), state: 0 (released)' "$wev")
@@ -171,6 +173,7 @@ if [ "$presses" -eq "$clicks" ] && [ "$releases" -eq "$clicks" ] && [ "$buttons"
 else
   fail wev_clicks "wev received $presses presses, $releases releases, $buttons button events for $clicks clicks"
 fi
+# wev shows XKB key codes: KEY_ENTER (28) plus 8.
 key_presses=$(grep -c 'key: 36; state: 1 (pressed)' "$wev")
 key_releases=$(grep -c 'key: 36; state: 0 (released)' "$wev")
 keys=$(grep -c 'wl_keyboard\] key:' "$wev")
@@ -180,6 +183,6 @@ if [ "$key_presses" -eq 1 ] && [ "$key_releases" -eq 1 ] && [ "$keys" -eq 2 ] &&
 else
   fail wev_enter "wev received $key_presses presses, $key_releases releases of key 36, $keys keys, $returns Return syms"
 fi
-echo "end $(since_boot)" >>"$share/results/times"
+echo "checks-end $(since_boot)" >>"$share/results/times"
 printf 'quit\n' >"$run/commands"
 finish

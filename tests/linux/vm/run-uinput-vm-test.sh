@@ -50,9 +50,13 @@ timeout --kill-after=10 "$boot_timeout" "$qemu" \
 booted=$(date +%s)
 
 results=$share/results/results
-echo "test machine: $image (cached: $([ "$((built - started))" -le 5 ] && echo yes || echo "no, built in $((built - started)) s"))"
+if [ -n "$(find "$image/complete" -newermt "@$started")" ]; then
+  echo "test machine: $image, built now in $((built - started)) s"
+else
+  echo "test machine: $image, cached"
+fi
 echo "boot and checks: $((booted - built)) s"
-[ -f "$share/results/times" ] && sed 's/^/  seconds since boot: /' "$share/results/times"
+[ -f "$share/results/times" ] && awk '{ printf "  %s at %s s of the guest'"'"'s uptime\n", $1, $2 }' "$share/results/times"
 [ -f "$results" ] && grep -v '^DONE$' "$results"
 if [ ! -f "$results" ] || ! grep -qx DONE "$results" || grep -q '^FAIL ' "$results"; then
   [ "$status" -eq 124 ] && echo "FAIL: the test machine did not finish within $boot_timeout s"
