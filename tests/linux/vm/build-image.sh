@@ -76,10 +76,11 @@ debootstrap --variant=minbase --include="$package_list" "$suite" "$root" "$mirro
   exit 1
 }
 
-# Debian's kernel, unpacked rather than installed: no initramfs generator in the root.
-( cd "$work" && apt-get -o APT::Sandbox::User=root download linux-image-amd64 >/dev/null &&
-  kernel_package=$(dpkg-deb -f linux-image-amd64_*.deb Depends | sed 's/ .*//') &&
-  apt-get -o APT::Sandbox::User=root download "$kernel_package" >/dev/null )
+# Debian's kernel, unpacked rather than installed: no initramfs generator in the root. The
+# host's package lists name it; a machine that never read them reads them first.
+download() { ( cd "$work" && apt-get -q -o APT::Sandbox::User=root download "$@" >/dev/null ); }
+download linux-image-amd64 || { apt-get -q -o DPkg::Lock::Timeout=600 update && download linux-image-amd64; }
+download "$(dpkg-deb -f "$work"/linux-image-amd64_*.deb Depends | sed 's/ .*//')"
 # Copied in, not extracted over the root: that would replace its /lib link with a folder.
 dpkg-deb -x "$work"/linux-image-6*.deb "$work/kernel"
 cp -a "$work/kernel/boot/." "$root/boot/"
