@@ -21,8 +21,12 @@ constexpr int kTickMilliseconds = 50;
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   using namespace quelmora;
+  // Like the program, it reads no command line; Qt wants arguments all the same.
+  int argc = 1;
+  char programName[] = "quelmora-ajuste";
+  char* argv[] = {programName, nullptr};
   QApplication application(argc, argv);
   // Qt's file dialog keeps its history in the user's Qt settings file; this window stores
   // nothing, so that file is put where it cannot be written.
