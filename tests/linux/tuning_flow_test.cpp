@@ -236,5 +236,25 @@ TEST_F(TuningFlowTest, AMicrophoneThatCannotBeOpenedEndsEveryPage) {
   }
 }
 
+TEST(TuningTextTest, TheOutcomeCountsInWordsWithItsRejectionsAndTheRoom) {
+  struct Case {
+    SuggestionOutcome outcome;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{1, 0, 0, 0, 0, 0},
+       "1 de 1 sonido daría un clic; el ruido de la sala no inicia ninguna emisión."},
+      {{1, 2, 1, 0, 1, 1},
+       "1 de 3 sonidos daría un clic (rechazados por la duración: 1, por sordos/sonoros: 0, por "
+       "llegar menos de 1 s tras la acción anterior: 1); el ruido de la sala inicia 1 emisión."},
+      {{0, 4, 0, 4, 0, 2},
+       "0 de 4 sonidos darían un clic (rechazados por la duración: 0, por sordos/sonoros: 4, por "
+       "llegar menos de 1 s tras la acción anterior: 0); el ruido de la sala inicia 2 "
+       "emisiones."},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tuning_text::OutcomeText(c.outcome), c.text);
+}
+
 }  // namespace
 }  // namespace quelmora
