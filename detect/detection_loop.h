@@ -9,7 +9,7 @@
 #include "detect/detection_context.h"
 #include "detect/frame_source.h"
 #include "detect/utterance_tracker.h"
-#include "detect/voicing_classifier.h"
+#include "detect/voicing/voicing_classifier.h"
 
 namespace quelmora {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "detect/voicing_autocorrelation.h"
-#include "detect/voicing_classifier.h"
-#include "detect/voicing_lpc.h"
+#include "detect/voicing/voicing_autocorrelation.h"
+#include "detect/voicing/voicing_classifier.h"
+#include "detect/voicing/voicing_lpc.h"
 
 namespace quelmora {
 namespace {

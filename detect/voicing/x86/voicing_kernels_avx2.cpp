@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "detect/voicing_kernels_simd.h"
-#include "detect/voicing_lane_schedule.h"
-#include "detect/voicing_sizes.h"
+#include "detect/voicing/voicing_kernels_simd.h"
+#include "detect/voicing/voicing_lane_schedule.h"
+#include "detect/voicing/voicing_sizes.h"
 
 #define QUELMORA_AVX2 __attribute__((target("avx2,fma")))
 

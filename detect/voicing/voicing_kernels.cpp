@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "detect/voicing_kernels.h"
+#include "detect/voicing/voicing_kernels.h"
 
 #include <vector>
 
 #include "cpu/cpu_features.h"
-#include "detect/voicing_autocorrelation.h"
-#include "detect/voicing_lpc.h"
+#include "detect/voicing/voicing_autocorrelation.h"
+#include "detect/voicing/voicing_lpc.h"
 
 #ifdef QUELMORA_VOICING_SIMD
-#include "detect/voicing_kernels_simd.h"
+#include "detect/voicing/voicing_kernels_simd.h"
 #endif
 
 namespace quelmora {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "detect/voicing_autocorrelation.h"
+#include "detect/voicing/voicing_autocorrelation.h"
 
 namespace quelmora {
 

@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "detect/voicing_kernels.h"
-#include "detect/voicing_sizes.h"
+#include "detect/voicing/voicing_kernels.h"
+#include "detect/voicing/voicing_sizes.h"
 
 namespace quelmora {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "detect/voicing_filters.h"
+#include "detect/voicing/voicing_filters.h"
 
 namespace quelmora {
 

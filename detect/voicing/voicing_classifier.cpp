@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "detect/voicing_classifier.h"
+#include "detect/voicing/voicing_classifier.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "detect/voicing_filters.h"
-#include "detect/voicing_lpc.h"
+#include "detect/voicing/voicing_filters.h"
+#include "detect/voicing/voicing_lpc.h"
 
 namespace quelmora {
 namespace {
@@ -57,8 +57,7 @@ bool ClassifyVoicing(const float* history, const float* window, VoicingWorkspace
   ApplyWindow(analysis, window, kVoicingWindowLength);
   // The predictor needs lags 0 to 16 only; each lag is a sum of its own, so computing no
   // more of them changes none of these.
-  workspace.kernels->autocorrelate(analysis, autocorrelation, kPredictorSize,
-                                   kVoicingWindowLength);
+  workspace.kernels->autocorrelate(analysis, autocorrelation, kPredictorSize, kVoicingWindowLength);
   LevinsonDurbin(autocorrelation, predictor);
   workspace.kernels->inverseFilter(predictor, analysis, residual);
   workspace.kernels->autocorrelate(residual, autocorrelation, kVoicingLagCount,

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "detect/voicing_autocorrelation.h"
+#include "detect/voicing/voicing_autocorrelation.h"
 
 namespace quelmora {
 

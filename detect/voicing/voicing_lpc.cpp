@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "detect/voicing_lpc.h"
+#include "detect/voicing/voicing_lpc.h"
 
 #include <algorithm>
 #include <array>
 
-#include "detect/voicing_sizes.h"
+#include "detect/voicing/voicing_sizes.h"
 
 namespace quelmora {
 
