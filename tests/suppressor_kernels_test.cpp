@@ -77,14 +77,14 @@ void ExpectSameState(const SuppressorState& a, const SuppressorState& b) {
   EXPECT_EQ(a.frameNumber, b.frameNumber);
 }
 
-std::vector<SuppressorKernel> WideKernels() {
-  std::vector<SuppressorKernel> kernels = SupportedSuppressorKernels();
+std::vector<Isa> WideKernels() {
+  std::vector<Isa> kernels = SuppressorIsas();
   kernels.erase(kernels.begin());
   return kernels;
 }
 
-std::string KernelName(SuppressorKernel kernel) {
-  return "kernel " + std::to_string(int(kernel));
+std::string KernelName(Isa kernel) {
+  return "kernel " + std::string(IsaName(kernel));
 }
 
 // A state in which every bin's values are drawn independently: powers and ratios over many
@@ -179,7 +179,7 @@ TEST(SuppressorKernelsTest, EveryStageMatchesThePlainLoopOnRandomStates) {
          SuppressFrame(s, p, input.data(), output.data());
        }},
   };
-  for (SuppressorKernel kernel : WideKernels()) {
+  for (Isa kernel : WideKernels()) {
     for (int trial = 0; trial < 300; ++trial) {
       for (int16_t& s : input)
         s = int16_t(trial % 7 == 0 ? 0 : sample(rng) >> (trial % 16));
@@ -189,8 +189,8 @@ TEST(SuppressorKernelsTest, EveryStageMatchesThePlainLoopOnRandomStates) {
         SCOPED_TRACE(KernelName(kernel) + ", " + stage.name + ", trial " + std::to_string(trial));
         SuppressorState plain = drawn;
         SuppressorState wide = drawn;
-        plain.kernel = SuppressorKernel::kPlain;
-        wide.kernel = kernel;
+        UseSuppressorKernels(Isa::kPlain, params, plain);
+        UseSuppressorKernels(kernel, params, wide);
         stage.run(params, plain);
         const std::vector<int16_t> plainOutput = output;
         stage.run(params, wide);
@@ -238,13 +238,13 @@ TEST(SuppressorKernelsTest, TheFrameSumRunsInBinOrder) {
   ASSERT_EQ(float(tinyFirst / m), low);
 
   SuppressorState plain = state;
-  plain.kernel = SuppressorKernel::kPlain;
+  UseSuppressorKernels(Isa::kPlain, params, plain);
   EstimateSpeechAbsence(params, plain);
   EXPECT_EQ(plain.absenceProb[1], 1.0f);
-  for (SuppressorKernel kernel : WideKernels()) {
+  for (Isa kernel : WideKernels()) {
     SCOPED_TRACE(KernelName(kernel));
     SuppressorState wide = state;
-    wide.kernel = kernel;
+    UseSuppressorKernels(kernel, params, wide);
     EstimateSpeechAbsence(params, wide);
     ExpectSameBits(plain.absenceProb, wide.absenceProb, "absenceProb");
   }
@@ -265,16 +265,16 @@ TEST(SuppressorKernelsTest, WholeRecordingsMatchThePlainLoopFrameByFrame) {
     extremes[i] = 20000;
   recordings.push_back(extremes);
 
-  for (SuppressorKernel kernel : WideKernels()) {
+  for (Isa kernel : WideKernels()) {
     for (size_t r = 0; r < recordings.size(); ++r) {
       SCOPED_TRACE(KernelName(kernel) + ", recording " + std::to_string(r));
       const std::vector<int16_t>& signal = recordings[r];
       SuppressorParams params{};
       SuppressorState plain{};
       SetUpSuppressor(params, plain);
-      plain.kernel = SuppressorKernel::kPlain;
+      UseSuppressorKernels(Isa::kPlain, params, plain);
       SuppressorState wide = plain;
-      wide.kernel = kernel;
+      UseSuppressorKernels(kernel, params, wide);
       std::vector<int16_t> plainOutput(160);
       std::vector<int16_t> wideOutput(160);
       for (size_t frame = 0; (frame + 3) * 160 <= signal.size(); ++frame) {

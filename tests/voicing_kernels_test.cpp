@@ -74,8 +74,8 @@ class VoicingKernelsTest : public ::testing::TestWithParam<int> {
 TEST(VoicingKernelsListTest, ReferenceFirstAndWidestActive) {
   const auto supported = SupportedVoicingKernels();
   ASSERT_FALSE(supported.empty());
-  EXPECT_EQ(supported.front().autocorrelate, &AutocorrelateReference);
-  EXPECT_EQ(supported.front().inverseFilter, &InverseFilterReference);
+  EXPECT_EQ(supported.front().autocorrelate, &AutocorrelatePlain);
+  EXPECT_EQ(supported.front().inverseFilter, &InverseFilterPlain);
   EXPECT_EQ(&ActiveVoicingKernels(), &supported.back());
 }
 

@@ -3,7 +3,7 @@
 
 namespace quelmora {
 
-void AutocorrelateReference(const float* samples, float* out, int lagCount, int count) {
+void AutocorrelatePlain(const float* samples, float* out, int lagCount, int count) {
   for (int k = 0; k < lagCount; ++k) {
     double sum = 0.0;
     for (int j = 0; j < count - k; ++j) {

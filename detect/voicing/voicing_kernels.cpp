@@ -3,35 +3,41 @@
 
 #include <vector>
 
-#include "cpu/cpu_features.h"
+#include "cpu/kernel_table.h"
 #include "detect/voicing/voicing_autocorrelation.h"
 #include "detect/voicing/voicing_lpc.h"
 
-#ifdef QUELMORA_VOICING_SIMD
-#include "detect/voicing/voicing_kernels_simd.h"
+#if defined(QUELMORA_X86_KERNELS)
+#include "detect/voicing/x86/voicing_x86.h"
 #endif
 
 namespace quelmora {
 namespace {
 
-std::vector<VoicingKernels> DetectKernels() {
-  std::vector<VoicingKernels> kernels{
-      {"reference", AutocorrelateReference, InverseFilterReference}};
-#ifdef QUELMORA_VOICING_SIMD
-  const CpuFeatures& cpu = HostCpuFeatures();
-  if (cpu.avx2Fma) {
-    kernels.push_back({"avx2", AutocorrelateAvx2, InverseFilterAvx2});
-  }
-  if (cpu.avx512f) {
-    kernels.push_back({"avx512", AutocorrelateAvx512, InverseFilterAvx512});
-  }
+constexpr VoicingKernels kPlainVoicingKernels = {"plain", Isa::kPlain, AutocorrelatePlain,
+                                                 InverseFilterPlain};
+
+constexpr KernelTable<VoicingKernels> kVoicingTable = {
+    &kPlainVoicingKernels,
+    nullptr,
+    nullptr,
+#if defined(QUELMORA_X86_KERNELS)
+    &kVoicingKernelsAvx2,
+    &kVoicingKernelsAvx512,
+#else
+    nullptr,
+    nullptr,
 #endif
-  return kernels;
-}
+};
 
 // Never destroyed: the worker thread may still classify while the process exits.
 const std::vector<VoicingKernels>& Kernels() {
-  static const auto* const kernels = new std::vector<VoicingKernels>(DetectKernels());
+  static const auto* const kernels = [] {
+    auto* offered = new std::vector<VoicingKernels>;
+    for (Isa isa : OfferedIsas(kVoicingTable))
+      offered->push_back(*kVoicingTable[int(isa)]);
+    return offered;
+  }();
   return *kernels;
 }
 

@@ -37,7 +37,7 @@ class LaneAutocorrelation {
 
   static void Run(const float* samples, float* out, int lagCount, int count) {
     if (count > Lanes::kMaxCount) {
-      AutocorrelateReference(samples, out, lagCount, count);
+      AutocorrelatePlain(samples, out, lagCount, count);
       return;
     }
     const int lagsWithTerms = std::clamp(count, 0, std::max(lagCount, 0));

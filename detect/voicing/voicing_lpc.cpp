@@ -34,7 +34,7 @@ void LevinsonDurbin(const float* autocorrelation, float* predictor) {
   predictor[0] = 1.0f;
 }
 
-void InverseFilterReference(const float* predictor, const float* samples, float* residual) {
+void InverseFilterPlain(const float* predictor, const float* samples, float* residual) {
   // Place kInverseFilterTaps - 1 is the newest sample and meets predictor[15].
   std::array<float, kInverseFilterTaps> line{};
   for (int n = 0; n < kVoicingWindowLength; ++n) {

@@ -10,6 +10,6 @@ void LevinsonDurbin(const float* autocorrelation, float* predictor);
 // 16-tap prediction-error filter over kVoicingWindowLength samples, zero history:
 // residual[n] = sum over m of predictor[m] * samples[n - 15 + m]; predictor[16] is unused.
 // The plain delay-line loop: the portable path and the reference for the fast kernels.
-void InverseFilterReference(const float* predictor, const float* samples, float* residual);
+void InverseFilterPlain(const float* predictor, const float* samples, float* residual);
 
 }  // namespace quelmora

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <immintrin.h>
 
-#include "denoise/real_fft_plan_kernels.h"
+#include "denoise/x86/fft_x86.h"
 
 #define QUELMORA_AVX512 __attribute__((target("avx512f")))
 
@@ -128,8 +128,6 @@ QUELMORA_AVX512 inline void Transpose8(const __m512d rows[8], __m512d columns[8]
   }
 }
 
-}  // namespace
-
 // The bit reversal is read out of place. With count = 4 quarter values, position 4 P + s
 // lands on quarter rev2(s) + rev(P) (rev2 swapping two bits, rev reversing log2(quarter)
 // bits), so the four registers loaded from 4 rev(g) + quarter rev2(r), r = 0..3, hold in lane
@@ -138,8 +136,8 @@ QUELMORA_AVX512 inline void Transpose8(const __m512d rows[8], __m512d columns[8]
 // groups g + 1 and g + 3: spans 2 and 4 run between the x (and the y) registers, span 8
 // between x[r] and y[r]. Transposed, each lane's eight values are consecutive positions of
 // the planar buffers, where the later spans run eight butterflies at a time.
-QUELMORA_AVX512 void ComplexFftAvx512(double* data, uint32_t count, const double* real,
-                                      const double* imag) {
+QUELMORA_AVX512 void ComplexPlanar(double* data, uint32_t count, const double* real,
+                                   const double* imag) {
   double* values = data + 1;
   alignas(64) double re[kFftBufferCount];
   alignas(64) double im[kFftBufferCount];
@@ -209,7 +207,7 @@ QUELMORA_AVX512 void ComplexFftAvx512(double* data, uint32_t count, const double
 // Passes k .. k + 7 together in planar form: frequencies k .. k + 7 from one side, and
 // n/2 - k - 7 .. n/2 - k from the other turned round so the lanes pair up. Every lane does the
 // plain pass's own operations in its order.
-QUELMORA_AVX512 uint32_t SplitPassesAvx512(double* data, uint32_t n, float c,
+QUELMORA_AVX512 uint32_t SplitPassesPlanar(double* data, uint32_t n, float c,
                                            const FftTwiddle* split, uint32_t k) {
   const __m512d half = _mm512_set1_pd(0.5);
   const __m512d plusC = _mm512_set1_pd(double(c));
@@ -245,5 +243,23 @@ QUELMORA_AVX512 uint32_t SplitPassesAvx512(double* data, uint32_t n, float c,
   }
   return k;
 }
+
+// Sizes the planar kernel does not take go to the AVX one, as do the passes it leaves.
+void ComplexFftAvx512(double* data, uint32_t n, const FftSwap* swaps, uint32_t swapCount,
+                      const FftStages& stages) {
+  if (n / 2 >= kAvx512MinComplexCount && n / 2 <= kFftBufferCount) {
+    ComplexPlanar(data, n / 2, stages.real, stages.imag);
+    return;
+  }
+  ComplexFftAvx(data, n, swaps, swapCount, stages);
+}
+
+uint32_t SplitPassesAvx512(double* data, uint32_t n, float c, const FftTwiddle* split, uint32_t k) {
+  return SplitPassesAvx(data, n, c, split, SplitPassesPlanar(data, n, c, split, k));
+}
+
+}  // namespace
+
+const FftKernels kFftKernelsAvx512 = {ComplexFftAvx512, SplitPassesAvx512};
 
 }  // namespace quelmora
