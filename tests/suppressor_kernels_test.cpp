@@ -4,6 +4,7 @@
 // frame through whole recordings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -285,6 +286,92 @@ TEST(SuppressorKernelsTest, WholeRecordingsMatchThePlainLoopFrameByFrame) {
         }
         SuppressFrame(plain, params, input, plainOutput.data());
         SuppressFrame(wide, params, input, wideOutput.data());
+        ASSERT_EQ(plainOutput, wideOutput) << "frame " << frame;
+        ExpectSameState(plain, wide);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// Sizes the wide loops were not written for: each group whose vectors the sizes do not fill
+// is refused at set-up and runs the plain loops, so a wide kernel never reads or writes past
+// the state's arrays and every frame still gives the plain loops' bits.
+struct SizeCase {
+  int32_t fftSize;
+  int32_t windowLength;
+  int32_t hopSize;
+  bool spectralWide;
+  bool presenceWide;
+  bool synthesisWide;
+};
+
+const SizeCase kSizeCases[] = {
+    {512, 400, 160, true, true, true},     // the worker's sizes
+    {256, 200, 80, false, false, false},   // a window that fills no whole vector
+    {256, 192, 96, true, false, false},    // fewer bins than the presence loops take
+    {1024, 800, 320, true, false, false},  // more bins than they take
+    {512, 392, 160, false, true, true},    // a window that is not whole vectors
+    {512, 400, 100, true, true, false},    // a hop that is not whole sixteen-sample blocks
+    {512, 400, 528, true, true, false},    // a hop past the transform
+};
+
+SuppressorParams ParamsOfSize(const SizeCase& size) {
+  SuppressorParams params{};
+  InitSuppressorParams(params);
+  params.fftSize = size.fftSize;
+  params.windowLength = size.windowLength;
+  params.hopSize = size.hopSize;
+  return params;
+}
+
+TEST(SuppressorKernelsTest, SizesTheWideLoopsDoNotTakeAreRefusedAtSetUp) {
+  for (Isa kernel : WideKernels()) {
+    for (const SizeCase& size : kSizeCases) {
+      SCOPED_TRACE(KernelName(kernel) + ", fftSize " + std::to_string(size.fftSize) + ", window " +
+                   std::to_string(size.windowLength) + ", hop " + std::to_string(size.hopSize));
+      const SuppressorKernels picked = PickSuppressorKernels(kernel, ParamsOfSize(size));
+      EXPECT_EQ(picked.spectral.updatePowers != PlainSpectralKernels().updatePowers,
+                size.spectralWide);
+      EXPECT_EQ(picked.noiseTracking.updateNoiseEstimate !=
+                    PlainNoiseTrackingKernels().updateNoiseEstimate,
+                size.spectralWide);
+      EXPECT_EQ(picked.presence.computeGain != PlainPresenceKernels().computeGain,
+                size.presenceWide);
+      EXPECT_EQ(picked.synthesis.overlapAdd != PlainSynthesisKernels().overlapAdd,
+                size.synthesisWide);
+      // Smoothing takes any size.
+      EXPECT_NE(picked.smoothing.smoothedMeans, PlainBinSmoothingKernels().smoothedMeans);
+    }
+  }
+}
+
+TEST(SuppressorKernelsTest, OtherSizesRunFrameByFrameLikeThePlainLoops) {
+  std::mt19937_64 rng(2048);
+  std::normal_distribution<double> noise(0.0, 2000.0);
+  for (Isa kernel : WideKernels()) {
+    for (const SizeCase& size : kSizeCases) {
+      if (size.hopSize > size.windowLength) continue;  // frames overlap in the window
+      SCOPED_TRACE(KernelName(kernel) + ", fftSize " + std::to_string(size.fftSize) + ", window " +
+                   std::to_string(size.windowLength) + ", hop " + std::to_string(size.hopSize));
+      const SuppressorParams params = ParamsOfSize(size);
+      SuppressorState plain{};
+      InitSuppressorState(params, plain);
+      UseSuppressorKernels(Isa::kPlain, params, plain);
+      SuppressorState wide = plain;
+      UseSuppressorKernels(kernel, params, wide);
+      std::vector<int16_t> input(size_t(params.windowLength));
+      std::vector<int16_t> plainOutput(size_t(params.hopSize));
+      std::vector<int16_t> wideOutput(size_t(params.hopSize));
+      for (int frame = 0; frame < 40; ++frame) {
+        // Noise, then a tone in it: both the noise and the speech updates.
+        for (size_t i = 0; i < input.size(); ++i) {
+          const double tone = frame >= 20 ? 8000.0 * std::sin(0.07 * double(frame * 160 + i)) : 0;
+          input[i] = int16_t(std::clamp(noise(rng) + tone, -32768.0, 32767.0));
+        }
+        const bool removeNoise = frame % 10 < 7;
+        SuppressNextFrame(plain, params, removeNoise, input.data(), plainOutput.data());
+        SuppressNextFrame(wide, params, removeNoise, input.data(), wideOutput.data());
         ASSERT_EQ(plainOutput, wideOutput) << "frame " << frame;
         ExpectSameState(plain, wide);
         if (HasFailure()) return;
