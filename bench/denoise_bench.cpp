@@ -97,6 +97,12 @@ void BM_FftwR2cC2r(benchmark::State& state) {
 }
 BENCHMARK(BM_FftwR2cC2r);
 
+// The suppressor's kernels by Isa's value: 0 plain, 1 SSE2, 3 AVX2, 4 AVX-512.
+void SuppressorPaths(benchmark::internal::Benchmark* benchmark) {
+  for (Isa isa : {Isa::kPlain, Isa::kSse2, Isa::kAvx2, Isa::kAvx512})
+    benchmark->Arg(int(isa));
+}
+
 // One call per 10 ms frame, walking through the clip as the detection loop does.
 void SuppressFrames(benchmark::State& state, Isa kernel) {
   const std::vector<int16_t>& signal = SpeechInNoise();
@@ -122,7 +128,7 @@ void BM_SuppressFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SuppressFrame);
 
-// The same on each kernel of the per-bin loops, by Isa's value: 0 plain, 3 AVX2, 4 AVX-512.
+// The same on each kernel of the per-bin loops, by Isa's value (SuppressorPaths).
 void BM_SuppressFramePath(benchmark::State& state) {
   const auto kernel = static_cast<Isa>(state.range(0));
   const std::vector<Isa> supported = SuppressorIsas();
@@ -133,20 +139,11 @@ void BM_SuppressFramePath(benchmark::State& state) {
   state.SetLabel(IsaName(kernel));
   SuppressFrames(state, kernel);
 }
-BENCHMARK(BM_SuppressFramePath)
-    ->Arg(int(Isa::kPlain))
-    ->Arg(int(Isa::kAvx2))
-    ->Arg(int(Isa::kAvx512));
+BENCHMARK(BM_SuppressFramePath)->Apply(SuppressorPaths);
 
 using StageFunction = void (*)(const SuppressorParams&, SuppressorState&);
 
-// The suppressor's kernels by Isa's value: 0 plain, 3 AVX2, 4 AVX-512.
-void SuppressorPaths(benchmark::internal::Benchmark* benchmark) {
-  for (Isa isa : {Isa::kPlain, Isa::kAvx2, Isa::kAvx512})
-    benchmark->Arg(int(isa));
-}
-
-// One per-bin stage alone on each kernel (0 plain, 3 AVX2, 4 AVX-512), on states taken from
+// One per-bin stage alone on each kernel (SuppressorPaths), on states taken from
 // the clip every 25 frames past the start-up: where the frame's time goes, kernel by kernel.
 void BM_SuppressorStage(benchmark::State& state, StageFunction stage) {
   const auto kernel = static_cast<Isa>(state.range(0));

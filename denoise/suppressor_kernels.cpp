@@ -21,15 +21,29 @@ const SuppressorKernels& PlainSuppressorKernels() {
   return plain;
 }
 
+#if defined(QUELMORA_X86_KERNELS)
+const SuppressorKernels& Sse2SuppressorKernels() {
+  static const SuppressorKernels sse2 = [] {
+    SuppressorKernels kernels = PlainSuppressorKernels();
+    kernels.isa = Isa::kSse2;
+    kernels.smoothing = kBinSmoothingKernelsSse2;
+    return kernels;
+  }();
+  return sse2;
+}
+#endif
+
 const KernelTable<SuppressorKernels>& Table() {
   static const KernelTable<SuppressorKernels> table = {
     &PlainSuppressorKernels(),
-    nullptr,
-    nullptr,
 #if defined(QUELMORA_X86_KERNELS)
+    &Sse2SuppressorKernels(),
+    nullptr,
     &kSuppressorKernelsAvx2,
     &kSuppressorKernelsAvx512,
 #else
+    nullptr,
+    nullptr,
     nullptr,
     nullptr,
 #endif

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "denoise/synthesis.h"
 
+#include <algorithm>
+
 namespace quelmora {
 namespace {
 
@@ -32,12 +34,10 @@ void OverlapAddSamples(int32_t n, const double* synthesis, int16_t* overlap, int
     overlap[j] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>(overlap[j]) +
                                                             static_cast<uint16_t>(contribution)));
   }
-  for (int32_t k = 0; k < hop; ++k)
-    output[k] = overlap[k];
-  for (int32_t k = 0; k < n - hop; ++k)
-    overlap[k] = overlap[k + hop];
-  for (int32_t k = n - hop; k < n; ++k)
-    overlap[k] = 0;
+  // Out go the first hop samples; the rest move to the front, zeros behind them.
+  std::copy(overlap, overlap + hop, output);
+  std::copy(overlap + hop, overlap + n, overlap);
+  std::fill(overlap + n - hop, overlap + n, int16_t{0});
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "denoise/suppressor.h"
 #include "denoise/synthesis.h"
 #include "test_support/raw_clip.h"
+#include "tests/eight_lane_kernels.h"
 
 namespace quelmora {
 namespace {
@@ -86,6 +87,24 @@ std::vector<Isa> WideKernels() {
 
 std::string KernelName(Isa kernel) {
   return "kernel " + std::string(IsaName(kernel));
+}
+
+// Every wide table for the worker's sizes: the processor's, and the eight-lane schedule on
+// emulated lanes, which runs where the processor has no AVX-512.
+struct WideTable {
+  std::string name;
+  SuppressorKernels kernels;
+};
+
+std::vector<WideTable> WideTables() {
+  SuppressorParams params{};
+  SuppressorState state{};
+  SetUpSuppressor(params, state);
+  std::vector<WideTable> tables;
+  for (Isa kernel : WideKernels())
+    tables.push_back({KernelName(kernel), PickSuppressorKernels(kernel, params)});
+  tables.push_back({"eight emulated lanes", EightLaneSuppressorKernels()});
+  return tables;
 }
 
 // A state in which every bin's values are drawn independently: powers and ratios over many
@@ -180,18 +199,18 @@ TEST(SuppressorKernelsTest, EveryStageMatchesThePlainLoopOnRandomStates) {
          SuppressFrame(s, p, input.data(), output.data());
        }},
   };
-  for (Isa kernel : WideKernels()) {
+  for (const WideTable& table : WideTables()) {
     for (int trial = 0; trial < 300; ++trial) {
       for (int16_t& s : input)
         s = int16_t(trial % 7 == 0 ? 0 : sample(rng) >> (trial % 16));
       SuppressorState drawn = fresh;
       Randomize(drawn, rng, trial % 9);
       for (const Stage& stage : stages) {
-        SCOPED_TRACE(KernelName(kernel) + ", " + stage.name + ", trial " + std::to_string(trial));
+        SCOPED_TRACE(table.name + ", " + stage.name + ", trial " + std::to_string(trial));
         SuppressorState plain = drawn;
         SuppressorState wide = drawn;
         UseSuppressorKernels(Isa::kPlain, params, plain);
-        UseSuppressorKernels(kernel, params, wide);
+        wide.kernels = table.kernels;
         stage.run(params, plain);
         const std::vector<int16_t> plainOutput = output;
         stage.run(params, wide);
@@ -242,10 +261,10 @@ TEST(SuppressorKernelsTest, TheFrameSumRunsInBinOrder) {
   UseSuppressorKernels(Isa::kPlain, params, plain);
   EstimateSpeechAbsence(params, plain);
   EXPECT_EQ(plain.absenceProb[1], 1.0f);
-  for (Isa kernel : WideKernels()) {
-    SCOPED_TRACE(KernelName(kernel));
+  for (const WideTable& table : WideTables()) {
+    SCOPED_TRACE(table.name);
     SuppressorState wide = state;
-    UseSuppressorKernels(kernel, params, wide);
+    wide.kernels = table.kernels;
     EstimateSpeechAbsence(params, wide);
     ExpectSameBits(plain.absenceProb, wide.absenceProb, "absenceProb");
   }
@@ -266,16 +285,16 @@ TEST(SuppressorKernelsTest, WholeRecordingsMatchThePlainLoopFrameByFrame) {
     extremes[i] = 20000;
   recordings.push_back(extremes);
 
-  for (Isa kernel : WideKernels()) {
+  for (const WideTable& table : WideTables()) {
     for (size_t r = 0; r < recordings.size(); ++r) {
-      SCOPED_TRACE(KernelName(kernel) + ", recording " + std::to_string(r));
+      SCOPED_TRACE(table.name + ", recording " + std::to_string(r));
       const std::vector<int16_t>& signal = recordings[r];
       SuppressorParams params{};
       SuppressorState plain{};
       SetUpSuppressor(params, plain);
       UseSuppressorKernels(Isa::kPlain, params, plain);
       SuppressorState wide = plain;
-      UseSuppressorKernels(kernel, params, wide);
+      wide.kernels = table.kernels;
       std::vector<int16_t> plainOutput(160);
       std::vector<int16_t> wideOutput(160);
       for (size_t frame = 0; (frame + 3) * 160 <= signal.size(); ++frame) {
@@ -330,18 +349,21 @@ TEST(SuppressorKernelsTest, SizesTheWideLoopsDoNotTakeAreRefusedAtSetUp) {
     for (const SizeCase& size : kSizeCases) {
       SCOPED_TRACE(KernelName(kernel) + ", fftSize " + std::to_string(size.fftSize) + ", window " +
                    std::to_string(size.windowLength) + ", hop " + std::to_string(size.hopSize));
+      // A group the sizes fit is the kernel's own, as at the worker's sizes; one they do not
+      // fit is the plain loops. The smoothing takes any size.
       const SuppressorKernels picked = PickSuppressorKernels(kernel, ParamsOfSize(size));
-      EXPECT_EQ(picked.spectral.updatePowers != PlainSpectralKernels().updatePowers,
-                size.spectralWide);
-      EXPECT_EQ(picked.noiseTracking.updateNoiseEstimate !=
-                    PlainNoiseTrackingKernels().updateNoiseEstimate,
-                size.spectralWide);
-      EXPECT_EQ(picked.presence.computeGain != PlainPresenceKernels().computeGain,
-                size.presenceWide);
-      EXPECT_EQ(picked.synthesis.overlapAdd != PlainSynthesisKernels().overlapAdd,
-                size.synthesisWide);
-      // Smoothing takes any size.
-      EXPECT_NE(picked.smoothing.smoothedMeans, PlainBinSmoothingKernels().smoothedMeans);
+      const SuppressorKernels own = PickSuppressorKernels(kernel, ParamsOfSize(kSizeCases[0]));
+      EXPECT_EQ(picked.spectral.updatePowers, size.spectralWide
+                                                  ? own.spectral.updatePowers
+                                                  : PlainSpectralKernels().updatePowers);
+      EXPECT_EQ(picked.noiseTracking.updateNoiseEstimate,
+                size.spectralWide ? own.noiseTracking.updateNoiseEstimate
+                                  : PlainNoiseTrackingKernels().updateNoiseEstimate);
+      EXPECT_EQ(picked.presence.computeGain,
+                size.presenceWide ? own.presence.computeGain : PlainPresenceKernels().computeGain);
+      EXPECT_EQ(picked.synthesis.overlapAdd,
+                size.synthesisWide ? own.synthesis.overlapAdd : PlainSynthesisKernels().overlapAdd);
+      EXPECT_EQ(picked.smoothing.smoothedMeans, own.smoothing.smoothedMeans);
     }
   }
 }

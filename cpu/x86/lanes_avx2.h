@@ -136,6 +136,12 @@ QUELMORA_AVX2 inline Mask Equal(Doubles a, Doubles b) {
 QUELMORA_AVX2 inline Mask Unequal(Doubles a, Doubles b) {
   return {_mm256_cmp_pd(a.v, b.v, _CMP_NEQ_UQ)};
 }
+// a[i] >= b[i] for the kLanes floats at a and at b: the comparison of their doubles, made
+// on the floats themselves.
+QUELMORA_AVX2 inline Mask GreaterEqualAt(const float* a, const float* b) {
+  const __m128 lanes = _mm_cmpge_ps(_mm_loadu_ps(a), _mm_loadu_ps(b));
+  return {_mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_castps_si128(lanes)))};
+}
 // whenSet where m is set, else whenClear.
 QUELMORA_AVX2 inline Doubles Select(Mask m, Doubles whenClear, Doubles whenSet) {
   return {_mm256_blendv_pd(whenClear.v, whenSet.v, m.v)};

@@ -123,6 +123,10 @@ QUELMORA_AVX512 inline Mask Equal(Doubles a, Doubles b) {
 QUELMORA_AVX512 inline Mask Unequal(Doubles a, Doubles b) {
   return {_mm512_cmp_pd_mask(a.v, b.v, _CMP_NEQ_UQ)};
 }
+QUELMORA_AVX512 inline Mask GreaterEqualAt(const float* a, const float* b) {
+  return {__mmask8(_mm512_mask_cmp_ps_mask(kAll, _mm512_maskz_loadu_ps(kAll, a),
+                                           _mm512_maskz_loadu_ps(kAll, b), _CMP_GE_OQ))};
+}
 QUELMORA_AVX512 inline Doubles Select(Mask m, Doubles whenClear, Doubles whenSet) {
   return {_mm512_mask_blend_pd(m.v, whenClear.v, whenSet.v)};
 }
