@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "detect/action_output.h"
 #include "detect/detection_context.h"
 #include "detect/frame_level.h"
 #include "detect/frame_source.h"
+#include "detect/output/action_output.h"
 #include "detect/utterance_tracker.h"
 #include "detect/voicing/voicing_classifier.h"
 
