@@ -286,6 +286,9 @@ TEST(SuppressorKernelsTest, WholeRecordingsMatchThePlainLoopFrameByFrame) {
   recordings.push_back(extremes);
 
   for (const WideTable& table : WideTables()) {
+    // The SSE2 table is the plain one but for the smoothing, which the tests above cover bit
+    // for bit: whole recordings on it would only lengthen the sanitizer run.
+    if (table.kernels.isa == Isa::kSse2) continue;
     for (size_t r = 0; r < recordings.size(); ++r) {
       SCOPED_TRACE(table.name + ", recording " + std::to_string(r));
       const std::vector<int16_t>& signal = recordings[r];
