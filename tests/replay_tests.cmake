@@ -21,7 +21,8 @@ quelmora_test(replay_cli_tests SOURCES replay_cli_test.cpp LIBS PkgConfig::SNDFI
 target_compile_definitions(replay_cli_tests PRIVATE
   QUELMORA_REPLAY_BINARY="$<TARGET_FILE:quelmora-replay>"
   QUELMORA_REPLAY_CLIP="${replay_pa_clip}"
-  QUELMORA_REPLAY_SPEECH_CLIP="${replay_speech_clip}")
+  QUELMORA_REPLAY_SPEECH_CLIP="${replay_speech_clip}"
+  QUELMORA_REPLAY_SANITIZED=$<BOOL:${QUELMORA_SANITIZE}>)
 add_dependencies(replay_cli_tests quelmora-replay replay_clips)
 
 # The normal build against the sanitizer build beside it (build -> build-asan).

@@ -19,6 +19,8 @@ packages=(
   pulseaudio pulseaudio-utils espeak-ng sox
   # tests: the Python model the engine is checked against
   python3
+  # tests: a process's peak memory
+  time
   # tests: the menu entry and the metainfo validators, the manual pages' formatter
   desktop-file-utils appstream groff-base
   # the Windows build, cross-compiled and tested under wine (the wine wrapper is only recommended
