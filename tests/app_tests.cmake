@@ -3,11 +3,11 @@
 if(QUELMORA_LINUX)
   find_package(Qt6 REQUIRED COMPONENTS Test)
   quelmora_test(qt_panel_view_tests
-    SOURCES qt_panel_view_test.cpp
+    SOURCES linux/qt_panel_view_test.cpp
     LIBS quelmora_panel_qt Qt6::Test
     PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   quelmora_test(about_dialog_tests
-    SOURCES about_dialog_test.cpp
+    SOURCES linux/about_dialog_test.cpp
     LIBS quelmora_app Qt6::Test
     PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 
@@ -18,9 +18,9 @@ if(QUELMORA_LINUX)
   # The real program on a private X server; these start servers of their own: run alone.
   # The program lets one instance per user run, through a socket in the abstract namespace,
   # which belongs to the network namespace: each of these binaries enters a namespace of its
-  # own as it starts (program_test_main.cpp), so that runs side by side (other build trees,
-  # the user's own session) never meet. Where no namespace can be made they still run, holding
-  # the machine's one-instance name one at a time.
+  # own as it starts (linux/program_test_main.cpp), so that runs side by side (other build
+  # trees, the user's own session) never meet. Where no namespace can be made they still run,
+  # holding the machine's one-instance name one at a time.
   execute_process(COMMAND unshare --net true RESULT_VARIABLE network_as_root
                   OUTPUT_QUIET ERROR_QUIET)
   execute_process(COMMAND unshare --net --map-root-user true RESULT_VARIABLE network_as_user
@@ -30,22 +30,22 @@ if(QUELMORA_LINUX)
                    "one at a time in the machine's own, and meet any Quelmora already running")
   endif()
   # Its main is linked before the one in GoogleTest's archive, which is then left out.
-  add_library(quelmora_program_test_support STATIC program_process.cpp x11_desktop.cpp
-                                                 other_user_socket.cpp private_network.cpp
-                                                 program_test_main.cpp)
+  add_library(quelmora_program_test_support STATIC
+    linux/program_process.cpp linux/x11_desktop.cpp linux/other_user_socket.cpp
+    linux/private_network.cpp linux/program_test_main.cpp)
   target_include_directories(quelmora_program_test_support PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(quelmora_program_test_support PUBLIC X11::X11 X11::Xtst quelmora_virtual_mic
                                                       GTest::gtest)
 
   quelmora_test(program_exit_tests
-    SOURCES program_exit_test.cpp
+    SOURCES linux/program_exit_test.cpp
     LIBS quelmora_program_test_support quelmora_x11_test_support quelmora_virtual_mic
     PROPERTIES RUN_SERIAL TRUE RESOURCE_LOCK quelmora_instance_name TIMEOUT 120)
   target_compile_definitions(program_exit_tests PRIVATE QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
   add_dependencies(program_exit_tests quelmora)
 
   quelmora_test(program_e2e_tests
-    SOURCES program_e2e_test.cpp
+    SOURCES linux/program_e2e_test.cpp
     LIBS quelmora_program_test_support quelmora_x11_test_support quelmora_virtual_mic
          quelmora_panel_qt
     PROPERTIES RUN_SERIAL TRUE RESOURCE_LOCK quelmora_instance_name TIMEOUT 180)
@@ -53,7 +53,7 @@ if(QUELMORA_LINUX)
   add_dependencies(program_e2e_tests quelmora)
 
   quelmora_test(program_window_manager_tests
-    SOURCES program_window_manager_test.cpp
+    SOURCES linux/program_window_manager_test.cpp
     LIBS quelmora_program_test_support quelmora_x11_test_support quelmora_virtual_mic
          quelmora_panel_qt
     PROPERTIES RUN_SERIAL TRUE RESOURCE_LOCK quelmora_instance_name TIMEOUT 120)
@@ -63,7 +63,7 @@ if(QUELMORA_LINUX)
 
   # The program on a headless Weston with XWayland: a Wayland session without a GPU.
   quelmora_test(wayland_session_tests
-    SOURCES wayland_session_test.cpp weston_server.cpp
+    SOURCES linux/wayland_session_test.cpp linux/weston_server.cpp
     LIBS quelmora_program_test_support quelmora_virtual_mic quelmora_x11_action
     PROPERTIES RUN_SERIAL TRUE RESOURCE_LOCK quelmora_instance_name TIMEOUT 120)
   target_compile_definitions(wayland_session_tests PRIVATE QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")

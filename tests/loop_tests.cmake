@@ -18,7 +18,7 @@ target_compile_definitions(detection_clips_tests PRIVATE
 if(QUELMORA_LINUX)
   # Plays into the shared virtual microphone: holds it alone while it runs.
   quelmora_test(live_detection_tests
-    SOURCES live_detection_test.cpp
+    SOURCES linux/live_detection_test.cpp
     LIBS quelmora_loop quelmora_pulse quelmora_virtual_mic
     PROPERTIES RESOURCE_LOCK virtual_mic FIXTURES_REQUIRED speech_clips TIMEOUT 60)
   target_compile_definitions(live_detection_tests PRIVATE

@@ -64,7 +64,8 @@ add_dependencies(replay_suggest_tests quelmora-replay replay_tuning_clips)
 if(QUELMORA_LINUX)
   find_package(Qt6 REQUIRED COMPONENTS Gui)
   quelmora_test(replay_listen_plot_tests
-    SOURCES replay_listen_plot_test.cpp replay_output_files_test.cpp small_disk.cpp
+    SOURCES linux/replay_listen_plot_test.cpp linux/replay_output_files_test.cpp
+            linux/small_disk.cpp
     LIBS quelmora_replay_io quelmora_replay_process quelmora_virtual_mic Qt6::Gui
          PkgConfig::SNDFILE
     PROPERTIES RESOURCE_LOCK virtual_mic TIMEOUT 120)
