@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/replay_process.h"
 #include "tests/linux/small_disk.h"
 #include "tests/linux/virtual_mic.h"
+#include "tests/replay_process.h"
 
 namespace quelmora {
 namespace {
