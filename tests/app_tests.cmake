@@ -23,7 +23,7 @@ if(QUELMORA_LINUX)
   # holding the machine's one-instance name one at a time.
   execute_process(COMMAND unshare --net true RESULT_VARIABLE network_as_root
                   OUTPUT_QUIET ERROR_QUIET)
-  execute_process(COMMAND unshare --net --map-root-user true RESULT_VARIABLE network_as_user
+  execute_process(COMMAND unshare --net --map-current-user true RESULT_VARIABLE network_as_user
                   OUTPUT_QUIET ERROR_QUIET)
   if(NOT network_as_root EQUAL 0 AND NOT network_as_user EQUAL 0)
     message(STATUS "No network namespace can be made here: the tests that start Quelmora run "

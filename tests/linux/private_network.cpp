@@ -24,10 +24,13 @@ bool EnterPrivateNetwork() {
   const uid_t user = geteuid();
   const gid_t group = getegid();
   if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return false;
-  // The user becomes root of the new namespace, as `unshare --map-root-user` does.
+  // The user stays itself inside (sessions such as sway refuse root), as
+  // `unshare --map-current-user` does.
+  const std::string self = std::to_string(user) + " " + std::to_string(user) + " 1\n";
+  const std::string selfGroup = std::to_string(group) + " " + std::to_string(group) + " 1\n";
   return WriteProcFile("/proc/self/setgroups", "deny") &&
-         WriteProcFile("/proc/self/uid_map", "0 " + std::to_string(user) + " 1\n") &&
-         WriteProcFile("/proc/self/gid_map", "0 " + std::to_string(group) + " 1\n");
+         WriteProcFile("/proc/self/uid_map", self) &&
+         WriteProcFile("/proc/self/gid_map", selfGroup);
 }
 
 }  // namespace quelmora::test_support
