@@ -23,8 +23,20 @@ endif()
 # namespace of its own; it also leaves a screenshot of the result page in the build tree (the
 # README's docs/tuning-window.png is one).
 if(QUELMORA_LINUX)
+  # Only the network namespace as root; a user namespace mapping the user to itself otherwise;
+  # none where the machine allows neither (the window then holds the machine's own name).
+  execute_process(COMMAND unshare --net true RESULT_VARIABLE tuning_network_as_root
+                  OUTPUT_QUIET ERROR_QUIET)
+  execute_process(COMMAND unshare --net --map-current-user true
+                  RESULT_VARIABLE tuning_network_as_user OUTPUT_QUIET ERROR_QUIET)
+  set(tuning_network)
+  if(tuning_network_as_root EQUAL 0)
+    set(tuning_network unshare --net)
+  elseif(tuning_network_as_user EQUAL 0)
+    set(tuning_network unshare --net --map-current-user)
+  endif()
   add_test(NAME tuning_window
-    COMMAND unshare --net --map-root-user /usr/bin/python3
+    COMMAND ${tuning_network} /usr/bin/python3
             ${CMAKE_CURRENT_SOURCE_DIR}/linux/tuning_window_test.py $<TARGET_FILE:quelmora-ajuste>
             $<TARGET_FILE:quelmora-replay> $<TARGET_FILE:tuning_screenshot>
             ${replay_tuning_clips} ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})

@@ -34,9 +34,9 @@ if(QUELMORA_LINUX)
 endif()
 
 if(QUELMORA_LINUX)
-  # These run sway, which refuses root: in a network namespace of their own (as the other
-  # program tests), but with the session run as an ordinary user (tests/linux/test_user.h).
-  set(CMAKE_CROSSCOMPILING_EMULATOR sh ${CMAKE_CURRENT_SOURCE_DIR}/linux/own_network.sh)
+  # These run sway, which refuses root: in a network namespace of their own, as every program
+  # test (linux/program_test_main.cpp), with the session run as an ordinary user
+  # (tests/linux/test_user.h).
   quelmora_test(sway_session_tests
     SOURCES linux/sway_session_test.cpp linux/sway_server.cpp linux/test_user.cpp
     LIBS quelmora_program_test_support quelmora_virtual_mic quelmora_wayland_action
@@ -46,7 +46,6 @@ if(QUELMORA_LINUX)
                              QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>"
                              QUELMORA_WAYLAND_TEST_CLIENT="$<TARGET_FILE:wayland_test_client>")
   add_dependencies(sway_session_tests quelmora wayland_test_client)
-  unset(CMAKE_CROSSCOMPILING_EMULATOR)
 endif()
 
 if(QUELMORA_LINUX)

@@ -26,6 +26,8 @@ packages=(
   python3
   # tests: the tuning window read as a screen reader reads it (a session bus, AT-SPI)
   dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  # tests: a process's peak memory
+  time
   # tests: the menu entry and the metainfo validators, the manual pages' formatter
   desktop-file-utils appstream groff-base
   # the Windows build, cross-compiled and tested under wine (the wine wrapper is only recommended

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // --plot with Qt's painter: PNG through QImage, SVG through Qt SVG's generator, both offscreen.
-#include <QFileInfo>
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QSvgGenerator>
 
+#include "tools/replay/atomic_output_file.h"
 #include "tools/replay/module_entries.h"
 #include "tools/replay/plot_layout.h"
 #include "tools/replay/qt/plot_painter.h"
+#include "tools/replay/replay_options.h"
 
 namespace quelmora {
 namespace {
@@ -29,24 +31,37 @@ void EnsureGuiApplication() {
   static QGuiApplication application(argc, argv);
 }
 
-std::string DrawPlot(const std::string& path, const PlotInput& input) {
-  EnsureGuiApplication();
-  const QString file = QString::fromStdString(path);
-  if (file.endsWith(".svg")) {
+// The picture as the bytes of its file. It is a fixed number of columns, so it stays small
+// whatever the recording's length; the file itself is then written by the tool, which checks
+// every write (Qt's SVG writer does not say when its device fails).
+QByteArray Draw(const std::string& path, const PlotInput& input) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (HasExtension(path, ".svg")) {
     QSvgGenerator svg;
-    svg.setFileName(file);
+    svg.setOutputDevice(&buffer);
     svg.setSize(QSize(L::kWidth, L::kHeight));
     svg.setViewBox(QRect(0, 0, L::kWidth, L::kHeight));
     svg.setTitle("quelmora-replay");
     PaintPlot(svg, input);
-    if (!QFileInfo(file).isFile() || QFileInfo(file).size() == 0) {
-      return "no se pudo escribir el dibujo " + path;
-    }
-    return {};
+  } else {
+    QImage image(L::kWidth, L::kHeight, QImage::Format_RGB32);
+    PaintPlot(image, input);
+    if (!image.save(&buffer, "PNG")) bytes.clear();
   }
-  QImage image(L::kWidth, L::kHeight, QImage::Format_RGB32);
-  PaintPlot(image, input);
-  if (!image.save(file, "PNG")) return "no se pudo escribir el dibujo " + path;
+  return bytes;
+}
+
+std::string DrawPlot(const std::string& path, const PlotInput& input) {
+  EnsureGuiApplication();
+  AtomicOutputFile file(path);
+  std::string error;
+  if (!file.Open(error)) return error;
+  const QByteArray bytes = Draw(path, input);
+  if (bytes.isEmpty()) return "no se pudo dibujar «" + path + "»";
+  if (!file.Write(bytes.constData(), size_t(bytes.size()), error)) return error;
+  if (!file.Commit(error)) return error;
   return {};
 }
 
