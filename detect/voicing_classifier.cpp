@@ -57,8 +57,7 @@ bool ClassifyVoicing(const float* history, const float* window, VoicingWorkspace
   ApplyWindow(analysis, window, kVoicingWindowLength);
   // The predictor needs lags 0 to 16 only; each lag is a sum of its own, so computing no
   // more of them changes none of these.
-  workspace.kernels->autocorrelate(analysis, autocorrelation, kPredictorSize,
-                                   kVoicingWindowLength);
+  workspace.kernels->autocorrelate(analysis, autocorrelation, kPredictorSize, kVoicingWindowLength);
   LevinsonDurbin(autocorrelation, predictor);
   workspace.kernels->inverseFilter(predictor, analysis, residual);
   workspace.kernels->autocorrelate(residual, autocorrelation, kVoicingLagCount,
