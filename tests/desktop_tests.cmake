@@ -12,6 +12,7 @@ if(QUELMORA_LINUX)
 
   add_test(NAME install_tree
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/linux/install_tree_test.sh ${PROJECT_BINARY_DIR})
+  set_tests_properties(install_tree PROPERTIES TIMEOUT 120)
 
   # Installs the Debian package into this machine, runs the installed program end to end,
   # and removes it: one machine-wide lock keeps two of these from meeting.

@@ -21,4 +21,5 @@ if(QUELMORA_LINUX)
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR}
             -DRULE=${PROJECT_SOURCE_DIR}/detect/output/uinput/70-quelmora-uinput.rules
             -P ${CMAKE_CURRENT_SOURCE_DIR}/linux/udev_rule_install_test.cmake)
+  set_tests_properties(uinput_udev_rule_installed PROPERTIES TIMEOUT 60)
 endif()

@@ -2,7 +2,7 @@
 # The detection loop, alone and on speech clips.
 add_test(NAME make_test_clips
          COMMAND ${PROJECT_SOURCE_DIR}/tools/make-clips.sh detection ${CMAKE_BINARY_DIR}/clips)
-set_tests_properties(make_test_clips PROPERTIES FIXTURES_SETUP speech_clips)
+set_tests_properties(make_test_clips PROPERTIES FIXTURES_SETUP speech_clips TIMEOUT 120)
 
 quelmora_test(detection_loop_tests
   SOURCES frame_level_test.cpp detection_loop_test.cpp stale_audio_test.cpp

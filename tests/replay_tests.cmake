@@ -31,7 +31,7 @@ if(NOT QUELMORA_SANITIZE)
   add_test(NAME replay_matches_sanitizer_build
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/replay_builds_test.sh
             $<TARGET_FILE:quelmora-replay> ${QUELMORA_REPLAY_PEER} ${replay_speech_clip})
-  set_tests_properties(replay_matches_sanitizer_build PROPERTIES SKIP_RETURN_CODE 77)
+  set_tests_properties(replay_matches_sanitizer_build PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()
 
 # The tuning tools: options and the picture's columns; the suggestion on recordings made as

@@ -3,9 +3,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -35,16 +37,27 @@ ProgramProcess::ProgramProcess(const std::string& path, const std::vector<std::s
   if (mkdtemp(pattern.data()) == nullptr) return;
   dir_ = pattern;
 
+  // What the program finds of a desktop session is the test's alone: never the caller's
+  // Wayland display, session bus or runtime folder. Each process has a runtime folder of its
+  // own unless the test gives one.
+  const std::string runtimeDir = dir_ + "/runtime";
+  mkdir(runtimeDir.c_str(), 0700);
+  Environment given = environment;
+  if (std::none_of(given.begin(), given.end(),
+                   [](const auto& variable) { return variable.first == "XDG_RUNTIME_DIR"; })) {
+    given.emplace_back("XDG_RUNTIME_DIR", runtimeDir);
+  }
   std::vector<std::string> variables;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     const std::string name = entry.substr(0, entry.find('='));
-    bool replaced = name == "QT_QPA_PLATFORM";
-    for (const auto& [key, value] : environment)
+    bool replaced = name == "QT_QPA_PLATFORM" || name == "WAYLAND_DISPLAY" ||
+                    name == "DBUS_SESSION_BUS_ADDRESS";
+    for (const auto& [key, value] : given)
       replaced = replaced || key == name;
     if (!replaced) variables.push_back(entry);
   }
-  for (const auto& [key, value] : environment)
+  for (const auto& [key, value] : given)
     variables.push_back(key + "=" + value);
 
   std::vector<char*> argv{const_cast<char*>(path.c_str())};
