@@ -19,11 +19,14 @@ print("\n".join(f for f in files if wanted.match(f)))
 PY
 count=$(wc -l <"$build/tidy-files.txt")
 status=0
+# -Wno-error: the build's -Werror is for GCC's warnings; clang's own, which differ, are not
+# findings here (the checks' findings fail through --warnings-as-errors).
 xargs -P "${TIDY_JOBS:-$(nproc)}" -n 1 clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
+  --extra-arg=-Wno-error \
   <"$build/tidy-files.txt" 2> >(grep -Ev '^[0-9]+ (warning|error)s? (generated|treated as errors?)\.$' >&2) \
   || status=1
 if [ $status -ne 0 ]; then
-  echo "run-tidy: clang-tidy has findings in the $count files above" >&2
+  echo "run-tidy: clang-tidy has findings (above) in the $count files it read" >&2
 else
   echo "run-tidy: $count files clean"
 fi
