@@ -16,7 +16,12 @@ packages=(
   xvfb xauth x11-utils xdotool trayer openbox fonts-dejavu-core
   # tests: a headless Wayland compositor with XWayland
   weston xwayland
+  # platform: the compositor's virtual pointer and keyboard, the panel native on Wayland, the
+  # desktop notice; tests: a headless sway, xdg-shell for the tests' own window, a session bus
+  libwayland-dev libwayland-bin qt6-wayland sway wayland-protocols dbus-daemon
   pulseaudio pulseaudio-utils espeak-ng sox
+  # tests: a Debian 12 virtual machine whose kernel has /dev/uinput (built with debootstrap)
+  qemu-system-x86 debootstrap busybox-static kmod cpio e2fsprogs
   # tests: the Python model the engine is checked against
   python3
   # tests: the menu entry and the metainfo validators, the manual pages' formatter
