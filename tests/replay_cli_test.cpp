@@ -85,7 +85,7 @@ class ReplayCliTest : public testing::Test {
 
   std::string WriteSamples(const std::string& name, const std::vector<int16_t>& samples,
                            int rate = 16000) {
-    const std::string path = (dir_ / name).string();
+    std::string path = (dir_ / name).string();
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
@@ -285,7 +285,7 @@ std::string ReplayCliTest::CutCopy(const std::string& name, int format, double k
   std::vector<int16_t> samples(static_cast<size_t>(in.frames));
   sf_read_short(source, samples.data(), sf_count_t(samples.size()));
   sf_close(source);
-  const std::string path = (dir_ / name).string();
+  std::string path = (dir_ / name).string();
   SF_INFO out{};
   out.samplerate = in.samplerate;
   out.channels = 1;

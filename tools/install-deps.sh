@@ -35,6 +35,8 @@ packages=(
   g++-mingw-w64-x86-64-posix wine64 wine
   # the Windows installer
   nsis
+  # the test command's check of the sources with the tree's .clang-tidy
+  clang-tidy
   "$@"
 )
 
