@@ -20,6 +20,7 @@ quelmora_test(denoise_suppressor_tests
     suppressor_speech_presence_test.cpp suppressor_synthesis_test.cpp suppressor_test.cpp
     suppressor_golden_test.cpp suppressor_kernels_test.cpp
     eight_lane_suppressor_kernels.cpp
+    x86/avx512_emulated_suppressor_kernels.cpp
   LIBS quelmora_denoise quelmora_loop quelmora_test_support)
 target_compile_definitions(denoise_suppressor_tests PRIVATE
   QUELMORA_SPEECH_CLIPS="${QUELMORA_SPEECH_CLIPS}")
@@ -28,3 +29,5 @@ add_dependencies(denoise_suppressor_tests denoise_speech_clips)
 # the matching free in the inlined delete.
 set_source_files_properties(suppressor_test.cpp PROPERTIES COMPILE_OPTIONS
   -Wno-mismatched-new-delete)
+set_source_files_properties(x86/avx512_emulated_suppressor_kernels.cpp PROPERTIES
+  INCLUDE_DIRECTORIES ${CMAKE_CURRENT_SOURCE_DIR}/x86/emulated_intrinsics)

@@ -21,6 +21,7 @@
 #include "denoise/synthesis.h"
 #include "test_support/raw_clip.h"
 #include "tests/eight_lane_kernels.h"
+#include "tests/x86/avx512_emulated_kernels.h"
 
 namespace quelmora {
 namespace {
@@ -89,8 +90,9 @@ std::string KernelName(Isa kernel) {
   return "kernel " + std::string(IsaName(kernel));
 }
 
-// Every wide table for the worker's sizes: the processor's, and the eight-lane schedule on
-// emulated lanes, which runs where the processor has no AVX-512.
+// Every wide table for the worker's sizes: the processor's, the eight-lane schedule on emulated
+// lanes and the AVX-512 kernels on emulated intrinsics, which run where the processor has no
+// AVX-512.
 struct WideTable {
   std::string name;
   SuppressorKernels kernels;
@@ -104,6 +106,8 @@ std::vector<WideTable> WideTables() {
   for (Isa kernel : WideKernels())
     tables.push_back({KernelName(kernel), PickSuppressorKernels(kernel, params)});
   tables.push_back({"eight emulated lanes", EightLaneSuppressorKernels()});
+  tables.push_back(
+      {"AVX-512 on emulated intrinsics", Avx512SuppressorKernelsOnEmulatedIntrinsics()});
   return tables;
 }
 

@@ -13,6 +13,7 @@
 #include "detect/voicing/voicing_classifier.h"
 #include "detect/voicing/voicing_lpc.h"
 #include "tests/eight_lane_kernels.h"
+#include "tests/x86/avx512_emulated_kernels.h"
 
 namespace quelmora {
 namespace {
@@ -69,11 +70,16 @@ class RandomWindows {
 class VoicingKernelsTest : public ::testing::TestWithParam<int> {
  protected:
   const VoicingKernels& Reference() const { return SupportedVoicingKernels().front(); }
-  // Past the processor's kernels: the eight-lane schedule on emulated lanes, which runs where
-  // the processor has no AVX-512.
-  const VoicingKernels& Kernels() const {
+  // Past the processor's kernels: the eight-lane schedule on emulated lanes, then the AVX-512
+  // kernel on emulated intrinsics, which run where the processor has no AVX-512.
+  const VoicingKernels& Kernels() const { return PathKernels(GetParam()); }
+
+ public:
+  static const VoicingKernels& PathKernels(int path) {
     const auto supported = SupportedVoicingKernels();
-    return GetParam() < int(supported.size()) ? supported[GetParam()] : EightLaneVoicingKernels();
+    if (path < int(supported.size())) return supported[path];
+    return path == int(supported.size()) ? EightLaneVoicingKernels()
+                                         : Avx512VoicingKernelsOnEmulatedIntrinsics();
   }
 };
 
@@ -153,12 +159,9 @@ TEST_P(VoicingKernelsTest, ClassifierBuffersAndVerdictsMatchThePlainLoops) {
 // Every wider path the processor supports, each against the plain loops (path 0).
 INSTANTIATE_TEST_SUITE_P(EverySupportedPath, VoicingKernelsTest,
                          ::testing::Range(1,
-                                          static_cast<int>(SupportedVoicingKernels().size()) + 1),
+                                          static_cast<int>(SupportedVoicingKernels().size()) + 2),
                          [](const ::testing::TestParamInfo<int>& path) {
-                           const auto supported = SupportedVoicingKernels();
-                           return std::string(path.param < int(supported.size())
-                                                  ? supported[path.param].name
-                                                  : EightLaneVoicingKernels().name);
+                           return std::string(VoicingKernelsTest::PathKernels(path.param).name);
                          });
 
 }  // namespace

@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <limits>
 
+// A test build that runs these lanes on emulated intrinsics defines it empty beforehand.
+#ifndef QUELMORA_AVX512
 #define QUELMORA_AVX512 __attribute__((target("avx512f")))
+#endif
 
 namespace quelmora::lanes_avx512 {
 namespace {
