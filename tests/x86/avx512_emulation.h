@@ -100,7 +100,8 @@ inline bool MaskBit(unsigned k, int i) {
 
 inline void RequireAligned(const void* p, std::size_t alignment, const char* name) {
   if (reinterpret_cast<std::uintptr_t>(p) % alignment != 0) {
-    std::fprintf(stderr, "%s: %p is not aligned to %zu bytes\n", name, p, alignment);
+    std::fputs(name, stderr);
+    std::fputs(": an address not aligned to the vector's size\n", stderr);
     std::abort();
   }
 }
