@@ -2,7 +2,7 @@
 // The classifier's AVX-512 kernel file itself, on emulated intrinsics (its <immintrin.h> is
 // emulated_intrinsics/immintrin.h), under a name of its own beside the library's table.
 #define kVoicingKernelsAvx512 kVoicingKernelsAvx512OnEmulatedIntrinsics
-#include "detect/voicing/x86/voicing_kernels_avx512.cpp"
+#include "detect/voicing/x86/voicing_kernels_avx512.cpp"  // NOLINT(bugprone-suspicious-include)
 #undef kVoicingKernelsAvx512
 
 #include "tests/x86/avx512_emulated_kernels.h"
