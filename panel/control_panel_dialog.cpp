@@ -80,6 +80,10 @@ constexpr int kThresholdMinimum = 0;
 
 }  // namespace
 
+std::span<const MenuItem> TrayMenuItems() {
+  return kTrayMenu;
+}
+
 ControlPanelDialog::ControlPanelDialog(PanelView& view, DetectionContext& context,
                                        WorkerStarter startWorker)
     : view_(view), context_(context), startWorker_(std::move(startWorker)) {}

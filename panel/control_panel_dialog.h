@@ -13,6 +13,10 @@ using WorkerStarter = std::function<void(DetectionContext&)>;
 
 inline constexpr std::string_view kTrayTip = "Quelmora";
 
+// The tray menu's items, in their order; views that must describe the menu ahead of time (a
+// notification area that draws menus itself) take them from here.
+std::span<const MenuItem> TrayMenuItems();
+
 // The control panel's behaviour, free of any toolkit: its event table, data exchange, enable
 // sets, initialisation and the notification icon. It reaches the controls only through
 // `view`. The settings and the two meters live in `context`, which outlives the panel.

@@ -48,6 +48,16 @@ if(QUELMORA_LINUX)
                              QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
   add_dependencies(program_window_manager_tests quelmora)
 
+  # Every tray menu item by mouse and by keyboard on an XEmbed notification area.
+  quelmora_test(program_tray_menu_tests
+    SOURCES program_tray_menu_test.cpp
+    LIBS quelmora_program_test_support quelmora_x11_test_support quelmora_virtual_mic
+         quelmora_panel_qt
+    PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
+  target_compile_definitions(program_tray_menu_tests PRIVATE
+                             QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
+  add_dependencies(program_tray_menu_tests quelmora)
+
   # The program on a headless Weston with XWayland: a Wayland session without a GPU.
   quelmora_test(wayland_session_tests
     SOURCES wayland_session_test.cpp weston_server.cpp

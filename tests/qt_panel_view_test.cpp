@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -313,6 +314,22 @@ TEST_F(QtPanelViewTest, TrayMenuHasFourItemsActingOnTheHiddenPanel) {
   EXPECT_TRUE(view_.isVisible());
   EXPECT_FALSE(view_.isMaximized());
   EXPECT_EQ(view_.TrayIcon(), nullptr);
+}
+
+// The icon's click is handled after the icon's own signal has returned: the restore deletes the
+// icon, which must not happen under its feet.
+TEST_F(QtPanelViewTest, TheIconsClickIsHandledOnceItsSignalHasReturned) {
+  panel_.OnMinimizeToTray();
+  view_.AddTrayIcon(kPanelIconId, kTrayTip);  // offscreen has no notification area: add it here
+  view_.Hide();
+  QPointer<QSystemTrayIcon> icon = view_.TrayIcon();
+  ASSERT_NE(icon, nullptr);
+  emit icon->activated(QSystemTrayIcon::Trigger);
+  EXPECT_EQ(view_.TrayIcon(), icon.data());
+  EXPECT_FALSE(view_.isVisible());
+  QTRY_VERIFY(view_.isVisible());
+  EXPECT_EQ(view_.TrayIcon(), nullptr);
+  QTRY_VERIFY(icon.isNull());
 }
 
 TEST_F(QtPanelViewTest, EscapeAndTheCloseBoxEndWithoutReadingSalirReads) {

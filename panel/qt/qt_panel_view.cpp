@@ -56,6 +56,14 @@ bool TrayMouseEventOf(QSystemTrayIcon::ActivationReason reason, TrayMouseEvent& 
   return false;
 }
 
+// Where the tray menu opens: on the icon, where the notification area tells where it is. The
+// pointer's position is the fallback only: under XWayland it is the last X pointer position,
+// which need not be anywhere near the icon.
+QPoint TrayMenuPosition(const QSystemTrayIcon& icon) {
+  const QRect at = icon.geometry();
+  return at.isValid() && !at.isEmpty() ? at.center() : QCursor::pos();
+}
+
 // A trackbar moves by a fifth of its range per page.
 void SetTrackbarSteps(QSlider& slider) {
   slider.setSingleStep(1);
@@ -275,8 +283,13 @@ bool QtPanelView::AddTrayIcon(int iconId, std::string_view tip) {
           [this, iconId](QSystemTrayIcon::ActivationReason reason) {
             TrayMouseEvent event{};
             if (!TrayMouseEventOf(reason, event)) return;
-            trayNotifyPosition_ = QCursor::pos();
-            panel_->OnTrayNotify(iconId, event);
+            trayNotifyPosition_ = TrayMenuPosition(*trayIcon_);
+            // Handled once the icon's own event handler has returned: restoring the panel
+            // removes the icon, and the notification area's icon widget goes with it, so it must
+            // not be on the stack then (neither must a menu loop run inside it).
+            QMetaObject::invokeMethod(
+                this, [this, iconId, event] { panel_->OnTrayNotify(iconId, event); },
+                Qt::QueuedConnection);
           });
   trayIcon_->show();
   trayWatch_.start();
