@@ -39,6 +39,7 @@ class ControlPanelDialog {
   void OnStart();
   void OnStop();
   void OnSliderReleased();
+  void OnSliderScrolled();
   void OnSettingClicked();
   void OnNoiseRemovalClicked();
   void OnOK();
@@ -54,6 +55,24 @@ class ControlPanelDialog {
   void UpdateData(bool saveAndValidate);
 
  private:
+  // While alive, notifications from the controls come from the panel's own writes.
+  class OwnWrites {
+   public:
+    explicit OwnWrites(ControlPanelDialog& panel, bool active = true)
+        : panel_(panel), active_(active) {
+      if (active_) ++panel_.ownWrites_;
+    }
+    ~OwnWrites() {
+      if (active_) --panel_.ownWrites_;
+    }
+    OwnWrites(const OwnWrites&) = delete;
+    OwnWrites& operator=(const OwnWrites&) = delete;
+
+   private:
+    ControlPanelDialog& panel_;
+    bool active_;
+  };
+
   void ApplyEnableSet(bool running);
   void RunTrayMenu();
   int LevelScaleMaximum() const;
@@ -61,7 +80,8 @@ class ControlPanelDialog {
   PanelView& view_;
   DetectionContext& context_;
   WorkerStarter startWorker_;
-  bool hiddenInTray_ = false;  // "Minimizar" hid the panel into the notification area
+  bool hiddenInTray_ = false;
+  int ownWrites_ = 0;  // "Minimizar" hid the panel into the notification area
 };
 
 }  // namespace quelmora

@@ -11,9 +11,10 @@ namespace quelmora {
 // What a control or the menu bar reports to the panel; the panel's event table decides which
 // of them reach a handler.
 enum class Notification {
-  kClicked,           // a push button or check box was clicked
+  kClicked,           // a push button was pressed, or a check box changed state (mouse,
+                      // keyboard or an assistive tool), or a dialog command came
   kReleasedCapture,   // a trackbar let go of the mouse after a press on it
-  kScrolled,          // a trackbar moved by keyboard, wheel or drag
+  kScrolled,          // a trackbar moved by keyboard, wheel, drag or an assistive tool
   kSelectionChanged,  // the list's choice changed
   kMenuCommand,       // a menu command was chosen
 };
@@ -57,7 +58,12 @@ class PanelView {
   virtual void AttachMeter(int id, const MeterModel& meter) = 0;
 
   virtual void EnableControl(int id, bool enabled) = 0;
+  // Gives the focus to `id`; a hidden panel gives it when it is shown again, without being
+  // activated now.
   virtual void FocusControl(int id) = 0;
+  // The control that has the focus within the panel (or will have it when the hidden panel is
+  // shown again); 0 for none.
+  virtual int FocusedControl() const = 0;
 
   // The panel's window.
   virtual void SetWindowIcons() = 0;  // the panel's icon, big and small

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -195,25 +196,33 @@ TEST_F(QtPanelViewTest, ThresholdSliderHasZeroAtItsTopEnd) {
   EXPECT_EQ(slider->value(), 14);
 }
 
-TEST_F(QtPanelViewTest, MouseReleasesOnSlidersReadTheControlsAndKeysDoNot) {
+// Whatever moves a slider, detection uses the value the slider shows, at once.
+TEST_F(QtPanelViewTest, EveryWayOfMovingASliderReachesTheRecordAtOnce) {
   Show();
   for (int id : {kIdThresholdSlider, kIdDurationSliderA, kIdDurationSliderB}) {
     SCOPED_TRACE(id);
     auto* slider = Control<QSlider>(id);
     const bool vertical = slider->orientation() == Qt::Vertical;
 
-    // Keys and the wheel move the thumb but read nothing.
     const int before = slider->value();
     QTest::keyClick(slider, vertical ? Qt::Key_Up : Qt::Key_Right);
     ASSERT_NE(slider->value(), before);
+    EXPECT_EQ(Recorded(id), slider->value());
+    QTest::keyClick(slider, Qt::Key_End);
+    EXPECT_EQ(Recorded(id), slider->maximum());
+    QTest::keyClick(slider, Qt::Key_PageUp);
+    EXPECT_EQ(Recorded(id), slider->value());
+
+    slider->setValue((slider->minimum() + slider->maximum()) / 2);
     const QPoint middle = slider->rect().center();
-    QWheelEvent wheel(middle, slider->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
+    const int beforeWheel = slider->value();
+    QWheelEvent wheel(middle, slider->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(slider, &wheel);
-    EXPECT_EQ(view_.SliderPosition(id), slider->value());
-    EXPECT_EQ(Recorded(id), before);
+    ASSERT_NE(slider->value(), beforeWheel);
+    EXPECT_EQ(Recorded(id), slider->value());
 
-    // A click in the groove, far from the thumb: the release reads.
+    // A click in the groove, far from the thumb.
     slider->setValue(slider->minimum());
     const QPoint farEnd = vertical ? QPoint(slider->width() / 2, slider->height() - 4)
                                    : QPoint(slider->width() - 4, slider->height() / 2);
@@ -221,23 +230,52 @@ TEST_F(QtPanelViewTest, MouseReleasesOnSlidersReadTheControlsAndKeysDoNot) {
     ASSERT_NE(slider->value(), slider->minimum());
     EXPECT_EQ(Recorded(id), slider->value());
 
-    // A drag of the thumb: nothing until the release.
+    // A drag of the thumb: the record follows the thumb, and the release reads again.
     slider->setValue(slider->minimum());
-    panel_.OnSliderReleased();
     const QPoint thumb =
         vertical ? QPoint(slider->width() / 2, 8) : QPoint(8, slider->height() / 2);
+    const QPoint dragTo = vertical ? thumb + QPoint(0, slider->height() / 2)
+                                   : thumb + QPoint(slider->width() / 2, 0);
     QTest::mousePress(slider, Qt::LeftButton, {}, thumb);
-    QTest::mouseMove(slider, vertical ? thumb + QPoint(0, slider->height() / 2)
-                                      : thumb + QPoint(slider->width() / 2, 0));
-    const int dragged = slider->value();
-    EXPECT_NE(dragged, slider->minimum());
-    EXPECT_EQ(Recorded(id), slider->minimum());
-    QTest::mouseRelease(slider, Qt::LeftButton, {},
-                        vertical ? thumb + QPoint(0, slider->height() / 2)
-                                 : thumb + QPoint(slider->width() / 2, 0));
+    QTest::mouseMove(slider, dragTo);
+    EXPECT_NE(slider->value(), slider->minimum());
     EXPECT_EQ(Recorded(id), slider->value());
-    EXPECT_EQ(slider->value(), dragged);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, dragTo);
+    EXPECT_EQ(Recorded(id), slider->value());
+
+    // An assistive tool sets the value through the slider's accessible value.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(slider);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->valueInterface(), nullptr);
+    accessible->valueInterface()->setCurrentValue(slider->minimum() + 3);
+    EXPECT_EQ(slider->value(), slider->minimum() + 3);
+    EXPECT_EQ(Recorded(id), slider->minimum() + 3);
   }
+}
+
+// Toggled through its accessible action, "Eliminar ruido" rescales as a click does, once.
+TEST_F(QtPanelViewTest, AnAssistiveToolsToggleActsAsAClick) {
+  Show();
+  auto toggle = [](QWidget* box) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  };
+  toggle(Control<QCheckBox>(kIdNoiseRemoval));
+  EXPECT_EQ(settings().noiseRemoval, 0);
+  EXPECT_EQ(Control<QSlider>(kIdThresholdSlider)->maximum(), 90);
+  EXPECT_EQ(Control<QSlider>(kIdThresholdSlider)->value(), 45);
+  EXPECT_EQ(settings().thresholdPosition, 45);
+  toggle(Control<QCheckBox>(kIdNoiseRemoval));
+  EXPECT_EQ(settings().noiseRemoval, 1);
+  EXPECT_EQ(Control<QSlider>(kIdThresholdSlider)->value(), 15);
+  EXPECT_EQ(settings().thresholdPosition, 15);
+
+  toggle(Control<QCheckBox>(kIdAllowDoubleClick));
+  EXPECT_EQ(settings().allowDoubleClick, 1);
+  QTest::keyClick(Control<QCheckBox>(kIdAcceptVoiced), Qt::Key_Space);
+  EXPECT_EQ(settings().acceptVoiced, 0);
 }
 
 TEST_F(QtPanelViewTest, CheckBoxClicksReachTheirHandlers) {
@@ -345,18 +383,19 @@ TEST_F(QtPanelViewTest, EscapeAndTheCloseBoxEndWithoutReadingSalirReads) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     QTest::keyClick(&view_, Qt::Key_Escape);
   });
-  view_.Control(kIdDurationSliderA)->setProperty("value", 50);
+  // The list's choice waits for a read of the controls.
+  Control<QComboBox>(kIdActionList)->setCurrentIndex(1);
   EXPECT_EQ(view_.RunModalLoop(), kIdCancel);
   EXPECT_FALSE(view_.isVisible());
-  EXPECT_EQ(settings().durationLimitA, 1);
+  EXPECT_EQ(settings().actionIndex, 0);
 
   QTimer::singleShot(0, [&] { view_.close(); });
   EXPECT_EQ(view_.RunModalLoop(), kIdCancel);
-  EXPECT_EQ(settings().durationLimitA, 1);
+  EXPECT_EQ(settings().actionIndex, 0);
 
   QTimer::singleShot(0, [&] { QTest::mouseClick(Control<QPushButton>(kIdQuit), Qt::LeftButton); });
   EXPECT_EQ(view_.RunModalLoop(), kIdOk);
-  EXPECT_EQ(settings().durationLimitA, 50);
+  EXPECT_EQ(settings().actionIndex, 1);
 }
 
 TEST_F(QtPanelViewTest, AboutCommandOpensTheBoxOverThePanel) {

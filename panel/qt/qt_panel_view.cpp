@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
 #include <QGuiApplication>
@@ -128,7 +129,12 @@ void QtPanelView::ConnectTo(ControlPanelDialog& panel) {
     auto notify = [this, id](Notification n) { return [this, id, n] { panel_->OnNotify(id, n); }; };
     if (auto* slider = qobject_cast<TemplateSlider*>(control.widget)) {
       connect(slider, &TemplateSlider::MouseReleased, this, notify(Notification::kReleasedCapture));
-      connect(slider, &QAbstractSlider::actionTriggered, this, notify(Notification::kScrolled));
+      // Every change of value: keys, wheel, drag and an assistive tool's (which sets the value
+      // without any slider action). The panel tells its own writes apart.
+      connect(slider, &QAbstractSlider::valueChanged, this, notify(Notification::kScrolled));
+    } else if (auto* box = qobject_cast<QCheckBox*>(control.widget)) {
+      // A new state by mouse, Space or an assistive tool's toggle, which emits no click.
+      connect(box, &QAbstractButton::toggled, this, notify(Notification::kClicked));
     } else if (auto* button = qobject_cast<QAbstractButton*>(control.widget)) {
       connect(button, &QAbstractButton::clicked, this, notify(Notification::kClicked));
     } else if (auto* list = qobject_cast<QComboBox*>(control.widget)) {
@@ -250,6 +256,15 @@ void QtPanelView::EnableControl(int id, bool enabled) {
 
 void QtPanelView::FocusControl(int id) {
   Control(id)->setFocus(Qt::OtherFocusReason);
+}
+
+int QtPanelView::FocusedControl() const {
+  // The window's focus widget, also while it is hidden: the one that gets the focus back.
+  const QWidget* focused = focusWidget();
+  for (const BuiltControl& control : controls_) {
+    if (control.widget == focused) return control.id;
+  }
+  return 0;
 }
 
 void QtPanelView::SetWindowIcons() {

@@ -62,6 +62,7 @@ class QtPanelView final : public QDialog, public PanelView {
   void AttachMeter(int id, const MeterModel& meter) override;
   void EnableControl(int id, bool enabled) override;
   void FocusControl(int id) override;
+  int FocusedControl() const override;
   void SetWindowIcons() override;
   void ShowNormalAndActivate() override;
   void Hide() override;
