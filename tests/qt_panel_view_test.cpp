@@ -107,9 +107,13 @@ TEST_F(QtPanelViewTest, LaysOutTheTemplateInDialogUnits) {
   EXPECT_EQ(menu[0]->text(), "&Acerca de");
   EXPECT_EQ(menu[0]->menu(), nullptr);
 
+  // Controls inside a frame are the frame's children.
   std::vector<QWidget*> widgets;
-  for (QObject* child : view_.Client()->children()) {
-    if (auto* widget = qobject_cast<QWidget*>(child)) widgets.push_back(widget);
+  for (QWidget* widget : view_.Client()->findChildren<QWidget*>()) {
+    QWidget* parent = widget->parentWidget();
+    if (parent == view_.Client() || qobject_cast<QGroupBox*>(parent) != nullptr) {
+      widgets.push_back(widget);
+    }
   }
   // Group boxes and labels are lowered behind the rest, so match by template order of creation.
   ASSERT_EQ(widgets.size(), dialog.controls.size());
@@ -133,15 +137,19 @@ TEST_F(QtPanelViewTest, LaysOutTheTemplateInDialogUnits) {
     }
     ASSERT_NE(widget, nullptr);
     const PixelRect rect = MapDialogRect(control.rect, units);
-    EXPECT_EQ(widget->x(), rect.x);
-    EXPECT_EQ(widget->y(), rect.y);
+    const QPoint at = widget->mapTo(view_.Client(), QPoint(0, 0));
+    EXPECT_EQ(at.x(), rect.x);
+    EXPECT_EQ(at.y(), rect.y);
     EXPECT_EQ(widget->width(), rect.width);
     if (control.kind != ControlKind::kComboBox) {
       EXPECT_EQ(widget->height(), rect.height);
     }
     if (widget->focusPolicy() & Qt::TabFocus) tabStops.push_back(control.id);
   }
-  EXPECT_EQ(tabStops, (std::vector<int>{kIdStart, kIdNoiseRemoval}));
+  EXPECT_EQ(tabStops,
+            (std::vector<int>{kIdStart, kIdStop, kIdThresholdSlider, kIdDurationSliderA,
+                              kIdAcceptUnvoiced, kIdAcceptVoiced, kIdActionList, kIdDurationSliderB,
+                              kIdAllowDoubleClick, kIdQuit, kIdMinimize, kIdNoiseRemoval}));
   EXPECT_TRUE(Control<QPushButton>(kIdStart)->isDefault());
 
   auto* list = Control<QComboBox>(kIdActionList);
@@ -234,8 +242,8 @@ TEST_F(QtPanelViewTest, EveryWayOfMovingASliderReachesTheRecordAtOnce) {
     slider->setValue(slider->minimum());
     const QPoint thumb =
         vertical ? QPoint(slider->width() / 2, 8) : QPoint(8, slider->height() / 2);
-    const QPoint dragTo = vertical ? thumb + QPoint(0, slider->height() / 2)
-                                   : thumb + QPoint(slider->width() / 2, 0);
+    const QPoint dragTo =
+        vertical ? thumb + QPoint(0, slider->height() / 2) : thumb + QPoint(slider->width() / 2, 0);
     QTest::mousePress(slider, Qt::LeftButton, {}, thumb);
     QTest::mouseMove(slider, dragTo);
     EXPECT_NE(slider->value(), slider->minimum());

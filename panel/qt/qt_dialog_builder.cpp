@@ -44,6 +44,21 @@ void AddListItems(QComboBox& list, const ControlTemplate& control, const DialogT
   list.setCurrentIndex(-1);
 }
 
+bool Contains(const DialogRect& outer, const DialogRect& inner) {
+  return inner.x >= outer.x && inner.y >= outer.y &&
+         inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
+// What assistive technology reads: the template's name (or the text shown) and description.
+void SetAccessibleText(QWidget& widget, const ControlTemplate& control) {
+  widget.setAccessibleName(
+      Text(control.accessibleName.empty() ? control.text : control.accessibleName));
+  if (!control.accessibleDescription.empty()) {
+    widget.setAccessibleDescription(Text(control.accessibleDescription));
+  }
+}
+
 QWidget* CreateControl(QWidget& client, const ControlTemplate& control,
                        const DialogTemplate& dialog) {
   const Qt::Orientation orientation =
@@ -76,9 +91,10 @@ QWidget* CreateControl(QWidget& client, const ControlTemplate& control,
       return bar;
     }
     case ControlKind::kGroupBox: {
+      // The controls it frames are its children, so that assistive technology reads its title
+      // as their label. A frame without a check box passes the mouse on to its parent.
       auto* group = new QGroupBox(Text(control.text), &client);
       group->setFocusPolicy(Qt::NoFocus);
-      group->setAttribute(Qt::WA_TransparentForMouseEvents);
       return group;
     }
     case ControlKind::kStaticText: {
@@ -151,14 +167,48 @@ Qt::WindowFlags WindowFlagsFor(const DialogTemplate& dialog) {
 
 std::vector<BuiltControl> BuildDialogControls(QWidget& client, const DialogTemplate& dialog,
                                               const DialogBaseUnits& units) {
+  // The frames first: a control that lies inside one is created inside it.
+  std::vector<std::pair<const ControlTemplate*, QWidget*>> groups;
+  for (const ControlTemplate& control : dialog.controls) {
+    if (control.kind == ControlKind::kGroupBox) {
+      groups.emplace_back(&control, CreateControl(client, control, dialog));
+    }
+  }
+  auto groupOf =
+      [&](const ControlTemplate& control) -> std::pair<const ControlTemplate*, QWidget*> {
+    // Labels stay behind the frame's line, as they always were: they are only named after it.
+    if (control.kind == ControlKind::kGroupBox || control.kind == ControlKind::kStaticText) {
+      return {nullptr, nullptr};
+    }
+    for (const auto& group : groups) {
+      if (Contains(group.first->rect, control.rect)) return group;
+    }
+    return {nullptr, nullptr};
+  };
+
   std::vector<BuiltControl> built;
   QWidget* previousTabStop = nullptr;
   for (const ControlTemplate& control : dialog.controls) {
-    QWidget* widget = CreateControl(client, control, dialog);
+    const auto [groupTemplate, group] = groupOf(control);
+    QWidget* widget = nullptr;
+    if (control.kind == ControlKind::kGroupBox) {
+      for (const auto& g : groups) {
+        if (g.first == &control) widget = g.second;
+      }
+    } else {
+      widget = CreateControl(group != nullptr ? *group : client, control, dialog);
+    }
     widget->setObjectName(QString::number(control.id));
+    SetAccessibleText(*widget, control);
     PixelRect rect = MapDialogRect(control.rect, units);
     // A drop-down list's template height includes the dropped list; closed it is one line.
     if (control.kind == ControlKind::kComboBox) rect.height = widget->sizeHint().height();
+    if (groupTemplate != nullptr) {
+      // Placed where the template puts it on the client area, as if it were not inside.
+      const PixelRect frame = MapDialogRect(groupTemplate->rect, units);
+      rect.x -= frame.x;
+      rect.y -= frame.y;
+    }
     widget->setGeometry(rect.x, rect.y, rect.width, rect.height);
     if ((control.styles & kTabStop) != 0) {
       if (previousTabStop != nullptr) QWidget::setTabOrder(previousTabStop, widget);
@@ -166,7 +216,16 @@ std::vector<BuiltControl> BuildDialogControls(QWidget& client, const DialogTempl
     }
     built.push_back({control.id, widget});
   }
-  // Frames and labels stay behind the controls they surround, and let the mouse through.
+  // A label names the control it stands for.
+  for (size_t i = 0; i < built.size(); ++i) {
+    const int labelFor = dialog.controls[i].labelFor;
+    auto* label = qobject_cast<QLabel*>(built[i].widget);
+    if (label == nullptr || labelFor == 0) continue;
+    for (const BuiltControl& control : built) {
+      if (control.id == labelFor) label->setBuddy(control.widget);
+    }
+  }
+  // Frames and labels stay behind the controls they surround, and labels let the mouse through.
   for (const BuiltControl& control : built) {
     if (qobject_cast<QGroupBox*>(control.widget) != nullptr ||
         qobject_cast<QLabel*>(control.widget) != nullptr) {

@@ -56,7 +56,9 @@ Qt::WindowFlags WindowFlagsFor(const DialogTemplate& dialog);
 
 // Creates the template's controls on `client`, in template order, each named by its id and
 // placed by converting dialog units with `units`; the list gets its initial items. Only
-// tab-stop controls take the focus with Tab.
+// tab-stop controls take the focus with Tab. A control inside a group box's frame is the group
+// box's child (at the same place on the client area); each carries its accessible name and
+// description, and a static text labels the control the template says.
 std::vector<BuiltControl> BuildDialogControls(QWidget& client, const DialogTemplate& dialog,
                                               const DialogBaseUnits& units);
 

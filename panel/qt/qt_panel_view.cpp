@@ -78,6 +78,10 @@ QtPanelView::QtPanelView(AboutBoxRunner runAboutBox) : runAboutBox_(std::move(ru
   const DialogTemplate& dialog = PanelDialogTemplate();
   setObjectName(QString::number(dialog.id));
   setWindowTitle(Text(dialog.caption));
+  // A minimised window is named by its icon text: the same name, so that assistive technology
+  // still finds the panel by name while it is minimised.
+  setWindowIconText(Text(dialog.caption));
+  setAccessibleName(Text(dialog.caption));
   setWindowFlags(WindowFlagsFor(dialog));
   setFont(DialogFont(dialog));
   baseUnits_ = BaseUnitsOf(font());
