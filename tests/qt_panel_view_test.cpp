@@ -160,6 +160,47 @@ TEST_F(QtPanelViewTest, LaysOutTheTemplateInDialogUnits) {
   EXPECT_EQ(Control<QProgressBar>(kIdDurationBar)->orientation(), Qt::Horizontal);
 }
 
+// A desktop asking for 16-point text: the panel's text and layout grow with it, every text
+// fits its control, and the duration frame's line stays above "Corta" and "Larga".
+TEST(QtPanelViewLargeText, GrowsWithTheDesktopsFontAndCutsNothingOff) {
+  test_support::TestApplication();
+  const QFont desktop = QApplication::font();
+  QtPanelView standard;
+  QFont large = desktop;
+  large.setPointSize(16);
+  QApplication::setFont(large);
+  QtPanelView view;
+  QApplication::setFont(desktop);
+
+  EXPECT_EQ(standard.font().pointSize(), 8);
+  EXPECT_NEAR(view.font().pointSizeF(), 8.0 * 16 / 9, 0.01);
+  EXPECT_GT(view.width(), standard.width() * 3 / 2);
+  EXPECT_GT(view.height(), standard.height() * 3 / 2);
+  const QFontMetrics metrics(view.font());
+  for (QWidget* widget : view.Client()->findChildren<QWidget*>()) {
+    SCOPED_TRACE(widget->objectName().toStdString());
+    if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+      const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                            box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+      EXPECT_LE(indicator + metrics.horizontalAdvance(box->text()), box->width());
+      EXPECT_LE(metrics.height(), box->height());
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+      EXPECT_LT(metrics.horizontalAdvance(button->text()), button->width());
+      EXPECT_LE(metrics.height(), button->height());
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+      EXPECT_LE(metrics.horizontalAdvance(label->text()), label->width());
+      EXPECT_LE(metrics.height(), label->height());
+      // Below the frame's line, which runs through the middle of the title's line.
+      const QGroupBox* frame = nullptr;
+      for (QGroupBox* group : view.Client()->findChildren<QGroupBox*>()) {
+        if (group->geometry().contains(label->geometry())) frame = group;
+      }
+      ASSERT_NE(frame, nullptr);
+      EXPECT_GT(label->y(), frame->y() + metrics.height() / 2);
+    }
+  }
+}
+
 TEST_F(QtPanelViewTest, StartsWithTheDefaultsShown) {
   struct Case {
     int id, minimum, maximum, value;

@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -15,6 +16,9 @@
 
 namespace quelmora {
 namespace {
+
+// The desktop's standard text size, which a dialog template's 8-point font goes with.
+constexpr double kStandardDesktopPointSize = 9.0;
 
 QString Text(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -93,8 +97,11 @@ QWidget* CreateControl(QWidget& client, const ControlTemplate& control,
     case ControlKind::kGroupBox: {
       // The controls it frames are its children, so that assistive technology reads its title
       // as their label. A frame without a check box passes the mouse on to its parent.
-      auto* group = new QGroupBox(Text(control.text), &client);
+      auto* group = new TemplateGroupBox(Text(control.text), &client);
       group->setFocusPolicy(Qt::NoFocus);
+      // Larger text than the template's: the style's frame, under the title, would cut through
+      // the labels below it.
+      group->SetFrameThroughTitle(client.font().pointSizeF() > dialog.fontPointSize);
       return group;
     }
     case ControlKind::kStaticText: {
@@ -136,12 +143,41 @@ void TemplateLabel::paintEvent(QPaintEvent*) {
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs, text());
 }
 
+void TemplateGroupBox::paintEvent(QPaintEvent* event) {
+  if (!frameThroughTitle_) {
+    QGroupBox::paintEvent(event);
+    return;
+  }
+  QPainter painter(this);
+  QStyleOptionGroupBox option;
+  initStyleOption(&option);
+  const QFontMetrics metrics = fontMetrics();
+  const QRect styleTitle =
+      style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
+  // The title on the first line of the box; the frame's top through the line's middle.
+  const QRect title(styleTitle.left(), 0, metrics.horizontalAdvance(this->title()),
+                    metrics.height());
+  // Drawn here rather than by the style, which puts its own frame under the title.
+  painter.setPen(palette().color(QPalette::Window).darker(140));
+  painter.drawRoundedRect(QRectF(rect().adjusted(0, metrics.height() / 2, -1, -1)), 2, 2);
+  // A gap in the line for the title.
+  painter.fillRect(title.adjusted(-2, 0, 2, 0), palette().color(backgroundRole()));
+  style()->drawItemText(&painter, title, Qt::AlignLeft | Qt::AlignTop, palette(), isEnabled(),
+                        this->title(), QPalette::WindowText);
+}
+
 QFont DialogFont(const DialogTemplate& dialog) {
   QFont font(Text(dialog.fontName), dialog.fontPointSize);
   if (QFontInfo(font).family().compare(font.family(), Qt::CaseInsensitive) != 0) {
     font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(dialog.fontPointSize);
+  }
+  // Larger text asked for by the desktop: the dialog's font grows in proportion, and the
+  // layout, in dialog units of this font, grows with it.
+  const double desktop = QGuiApplication::font().pointSizeF();
+  if (desktop > kStandardDesktopPointSize) {
+    font.setPointSizeF(dialog.fontPointSize * desktop / kStandardDesktopPointSize);
   }
   return font;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QFont>
+#include <QGroupBox>
 #include <QLabel>
 #include <QSlider>
 #include <QWidget>
@@ -38,12 +39,31 @@ class TemplateLabel : public QLabel {
   void paintEvent(QPaintEvent* event) override;
 };
 
+// A group box. With `SetFrameThroughTitle`, its frame's top line runs through the middle of
+// its title, as a dialog manager draws it, instead of under the title: what the template's
+// layout expects, since its labels start one line below the frame's top.
+class TemplateGroupBox : public QGroupBox {
+  Q_OBJECT
+
+ public:
+  using QGroupBox::QGroupBox;
+  void SetFrameThroughTitle(bool through) { frameThroughTitle_ = through; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool frameThroughTitle_ = false;
+};
+
 struct BuiltControl {
   int id;
   QWidget* widget;
 };
 
 // The template's font: 8-point "MS Sans Serif" where it exists, else the desktop's sans serif.
+// Where the desktop's font is larger than the standard 9 points, the size grows in proportion
+// (16 points on the desktop: 14.2 for the dialog), so the whole layout grows with the text.
 QFont DialogFont(const DialogTemplate& dialog);
 
 // The base units of `font`, as a dialog manager measures them.
