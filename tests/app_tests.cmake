@@ -58,6 +58,14 @@ if(QUELMORA_LINUX)
                              QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
   add_dependencies(program_tray_menu_tests quelmora)
 
+  # The panel through the accessibility bus (AT-SPI) and the keyboard, as a screen-reader user
+  # meets it: buses, X server and microphone of its own, in a network namespace of its own.
+  add_test(NAME panel_accessibility
+           COMMAND unshare --net --map-root-user env QUELMORA_TEST_NAMESPACE=1 /usr/bin/python3
+                   ${CMAKE_CURRENT_SOURCE_DIR}/a11y/panel_accessibility_test.py
+                   $<TARGET_FILE:quelmora>)
+  set_tests_properties(panel_accessibility PROPERTIES RUN_SERIAL TRUE TIMEOUT 180)
+
   # The program on a headless Weston with XWayland: a Wayland session without a GPU.
   quelmora_test(wayland_session_tests
     SOURCES wayland_session_test.cpp weston_server.cpp

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "panel/qt/qt_dialog_builder.h"
 
+#include "panel/qt/template_accessibles.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -118,7 +120,7 @@ QWidget* CreateControl(QWidget& client, const ControlTemplate& control,
       return box;
     }
     case ControlKind::kComboBox: {
-      auto* list = new QComboBox(&client);
+      auto* list = new TemplateList(&client);
       list->setEditable(false);
       AddListItems(*list, control, dialog);
       list->setFocusPolicy(FocusPolicyFor(control));
@@ -203,6 +205,7 @@ Qt::WindowFlags WindowFlagsFor(const DialogTemplate& dialog) {
 
 std::vector<BuiltControl> BuildDialogControls(QWidget& client, const DialogTemplate& dialog,
                                               const DialogBaseUnits& units) {
+  InstallTemplateAccessibles();
   // The frames first: a control that lies inside one is created inside it.
   std::vector<std::pair<const ControlTemplate*, QWidget*>> groups;
   for (const ControlTemplate& control : dialog.controls) {
@@ -258,7 +261,10 @@ std::vector<BuiltControl> BuildDialogControls(QWidget& client, const DialogTempl
     auto* label = qobject_cast<QLabel*>(built[i].widget);
     if (label == nullptr || labelFor == 0) continue;
     for (const BuiltControl& control : built) {
-      if (control.id == labelFor) label->setBuddy(control.widget);
+      if (control.id != labelFor) continue;
+      label->setBuddy(control.widget);
+      // A label outside the control's frame is no sibling, where Qt looks for buddies.
+      if (auto* slider = qobject_cast<TemplateSlider*>(control.widget)) slider->AddLabel(label);
     }
   }
   // Frames and labels stay behind the controls they surround, and labels let the mouse through.

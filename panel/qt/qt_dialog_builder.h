@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QSlider>
 #include <QWidget>
 #include <vector>
@@ -21,11 +22,24 @@ class TemplateSlider : public QSlider {
  public:
   using QSlider::QSlider;
 
+  // The static texts that label this trackbar, for assistive technology.
+  void AddLabel(QWidget* label) { labels_.push_back(label); }
+  std::vector<QWidget*> Labels() const {
+    std::vector<QWidget*> alive;
+    for (const QPointer<QWidget>& label : labels_) {
+      if (label != nullptr) alive.push_back(label);
+    }
+    return alive;
+  }
+
  signals:
   void MouseReleased();
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  std::vector<QPointer<QWidget>> labels_;
 };
 
 // Left-aligned static text that wraps words and expands tabs, as a dialog's static control does.

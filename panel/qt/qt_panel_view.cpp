@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusInterface>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -63,6 +65,21 @@ bool TrayMouseEventOf(QSystemTrayIcon::ActivationReason reason, TrayMouseEvent& 
 QPoint TrayMenuPosition(const QSystemTrayIcon& icon) {
   const QRect at = icon.geometry();
   return at.isValid() && !at.isEmpty() ? at.center() : QCursor::pos();
+}
+
+// Whether Qt shows tray icons as StatusNotifier items on the session bus: it does when a
+// watcher says a host is registered, asked once, when the first icon is made; asked the same
+// way, once, here.
+bool NotificationAreaDrawsMenus() {
+  static const bool drawsMenus = [] {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                           QStringLiteral("/StatusNotifierWatcher"),
+                           QStringLiteral("org.kde.StatusNotifierWatcher"), bus);
+    return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
+  }();
+  return drawsMenus;
 }
 
 // A trackbar moves by a fifth of its range per page.
@@ -295,6 +312,8 @@ bool QtPanelView::HasNotificationArea() const {
 
 bool QtPanelView::AddTrayIcon(int iconId, std::string_view tip) {
   delete trayIcon_;
+  delete hostMenu_;
+  hostMenu_ = nullptr;
   trayIcon_ = new QSystemTrayIcon(PanelIcon(), this);
   trayIcon_->setObjectName(QString::number(iconId));
   trayIcon_->setToolTip(Text(tip));
@@ -310,6 +329,27 @@ bool QtPanelView::AddTrayIcon(int iconId, std::string_view tip) {
                 this, [this, iconId, event] { panel_->OnTrayNotify(iconId, event); },
                 Qt::QueuedConnection);
           });
+  if (NotificationAreaDrawsMenus()) {
+    // The host shows this menu and reports the chosen item; the panel then runs its menu as
+    // for a right click, and the view answers it with that item.
+    hostMenu_ = new QMenu(this);
+    hostMenu_->setObjectName(QStringLiteral("trayMenu"));
+    for (const MenuItem& item : TrayMenuItems()) {
+      QAction* action = hostMenu_->addAction(Text(item.text));
+      const int command = item.command;
+      connect(action, &QAction::triggered, this, [this, iconId, command] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, iconId, command] {
+              hostMenuChoice_ = command;
+              panel_->OnTrayNotify(iconId, TrayMouseEvent::kRightButtonUp);
+              hostMenuChoice_ = 0;
+            },
+            Qt::QueuedConnection);
+      });
+    }
+    trayIcon_->setContextMenu(hostMenu_);
+  }
   trayIcon_->show();
   trayWatch_.start();
   return true;
@@ -322,15 +362,28 @@ void QtPanelView::RemoveTrayIcon(int iconId) {
   // Deleted later: the removal may come from the icon's own signal.
   trayIcon_->deleteLater();
   trayIcon_ = nullptr;
+  if (hostMenu_ != nullptr) {
+    hostMenu_->deleteLater();
+    hostMenu_ = nullptr;
+  }
 }
 
 int QtPanelView::TrackPopupMenu(std::span<const MenuItem> items) {
+  // Already chosen in the notification area's own menu.
+  if (hostMenuChoice_ != 0) return hostMenuChoice_;
   QMenu menu;
   menu.setObjectName(QStringLiteral("trayMenu"));
   for (const MenuItem& item : items) {
     menu.addAction(Text(item.text))->setData(item.command);
   }
-  const QAction* chosen = menu.exec(trayNotifyPosition_);
+  // An item can also be triggered from outside the menu's own input, by an assistive tool's
+  // action: that choice counts too, and closes the menu.
+  const QAction* chosen = nullptr;
+  connect(&menu, &QMenu::triggered, &menu, [&menu, &chosen](QAction* action) {
+    chosen = action;
+    menu.close();
+  });
+  if (const QAction* picked = menu.exec(trayNotifyPosition_)) chosen = picked;
   return chosen != nullptr ? chosen->data().toInt() : 0;
 }
 
