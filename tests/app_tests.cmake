@@ -51,7 +51,7 @@ if(QUELMORA_LINUX)
 
   # Every tray menu item by mouse and by keyboard on an XEmbed notification area.
   quelmora_test(program_tray_menu_tests
-    SOURCES program_tray_menu_test.cpp
+    SOURCES linux/program_tray_menu_test.cpp
     LIBS quelmora_program_test_support quelmora_x11_test_support quelmora_virtual_mic
          quelmora_panel_qt
     PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
@@ -63,7 +63,7 @@ if(QUELMORA_LINUX)
   # meets it: buses, X server and microphone of its own, in a network namespace of its own.
   add_test(NAME panel_accessibility
            COMMAND unshare --net --map-root-user env QUELMORA_TEST_NAMESPACE=1 /usr/bin/python3
-                   ${CMAKE_CURRENT_SOURCE_DIR}/a11y/panel_accessibility_test.py
+                   ${CMAKE_CURRENT_SOURCE_DIR}/linux/a11y/panel_accessibility_test.py
                    $<TARGET_FILE:quelmora>)
   set_tests_properties(panel_accessibility PROPERTIES RUN_SERIAL TRUE TIMEOUT 180)
 

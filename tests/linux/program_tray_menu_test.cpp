@@ -13,12 +13,12 @@
 #include "panel/control_panel_dialog.h"
 #include "panel/qt/qt_panel_view.h"
 #include "resources/resource_ids.h"
-#include "tests/program_process.h"
-#include "tests/qt_test_application.h"
-#include "tests/virtual_mic.h"
-#include "tests/x11_desktop.h"
-#include "tests/x11_test_window.h"
-#include "tests/xvfb_server.h"
+#include "tests/linux/program_process.h"
+#include "tests/linux/qt_test_application.h"
+#include "tests/linux/virtual_mic.h"
+#include "tests/linux/x11_desktop.h"
+#include "tests/linux/x11_test_window.h"
+#include "tests/linux/xvfb_server.h"
 
 namespace quelmora {
 namespace {
