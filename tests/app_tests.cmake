@@ -66,6 +66,12 @@ if(QUELMORA_LINUX)
                    ${CMAKE_CURRENT_SOURCE_DIR}/linux/a11y/panel_accessibility_test.py
                    $<TARGET_FILE:quelmora>)
   set_tests_properties(panel_accessibility PROPERTIES RUN_SERIAL TRUE TIMEOUT 180)
+  # Every tray menu item on a StatusNotifier host of the tests' own (D-Bus, dbusmenu).
+  add_test(NAME tray_status_notifier
+           COMMAND unshare --net --map-root-user env QUELMORA_TEST_NAMESPACE=1 /usr/bin/python3
+                   ${CMAKE_CURRENT_SOURCE_DIR}/linux/a11y/tray_status_notifier_test.py
+                   $<TARGET_FILE:quelmora>)
+  set_tests_properties(tray_status_notifier PROPERTIES RUN_SERIAL TRUE TIMEOUT 180)
 
   # The program on a headless Weston with XWayland: a Wayland session without a GPU.
   quelmora_test(wayland_session_tests

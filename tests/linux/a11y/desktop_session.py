@@ -61,9 +61,10 @@ class DesktopSession:
         os.environ.update(self.env)
 
     def _spawn(self, args, log, env=None, **kwargs):
-        out = open(os.path.join(self.dir, log), "ab")
-        process = subprocess.Popen(args, env=env or self.env, stdout=out, stderr=subprocess.STDOUT,
-                                   stdin=subprocess.DEVNULL, **kwargs)
+        with open(os.path.join(self.dir, log), "ab") as out:
+            process = subprocess.Popen(args, env=env or self.env, stdout=out,
+                                       stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                       **kwargs)
         self.processes.append(process)
         return process
 
