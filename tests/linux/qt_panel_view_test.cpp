@@ -451,6 +451,11 @@ TEST_F(QtPanelViewTest, AboutCommandOpensTheBoxOverThePanel) {
   view_.MenuBar()->actions()[0]->trigger();
   EXPECT_EQ(aboutBoxes_, 1);
   EXPECT_EQ(aboutOwner_, &view_);
+  // By keyboard: its underlined letter.
+  Show();
+  view_.activateWindow();
+  QTest::keyClick(&view_, Qt::Key_A, Qt::AltModifier);
+  EXPECT_EQ(aboutBoxes_, 2);
 }
 
 }  // namespace
