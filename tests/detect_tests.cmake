@@ -13,7 +13,7 @@ if(QUELMORA_LINUX)
     SOURCES linux/x11_action_output_test.cpp linux/x_server_probe_test.cpp
     LIBS quelmora_x11_action quelmora_x11_test_support)
 
-  # The virtual-device output through a pipe: no test machine has /dev/uinput.
+  # The virtual-device output through a pipe; uinput_vm runs it on a real kernel.
   quelmora_test(uinput_action_output_tests
     SOURCES linux/uinput_action_output_test.cpp
     LIBS quelmora_uinput_action)

@@ -19,6 +19,8 @@ packages=(
   # tests: a headless Wayland compositor with XWayland
   weston xwayland
   pulseaudio pulseaudio-utils espeak-ng sox
+  # tests: a Debian 12 virtual machine whose kernel has /dev/uinput (built with debootstrap)
+  qemu-system-x86 debootstrap busybox-static kmod cpio e2fsprogs
   # tests: the Python model the engine is checked against
   python3
   # tests: the menu entry and the metainfo validators, the manual pages' formatter
