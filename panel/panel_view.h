@@ -77,8 +77,10 @@ class PanelView {
   // false when the notification area refused the icon.
   virtual bool AddTrayIcon(int iconId, std::string_view tip) = 0;
   virtual void RemoveTrayIcon(int iconId) = 0;
-  // Builds a pop-up menu of `items` where the mouse was at the notification and waits for the
-  // choice; returns its command, 0 when the menu closed without one.
+  // Builds a pop-up menu of `items` at the icon (where the mouse was at the notification, or
+  // the icon's place where the notification area tells it) and waits for the choice; returns
+  // its command, 0 when the menu closed without one. A notification area that showed the menu
+  // itself has the choice already: it is returned at once.
   virtual int TrackPopupMenu(std::span<const MenuItem> items) = 0;
 
   // Runs the panel's modal loop until EndDialog; returns the result given there.
