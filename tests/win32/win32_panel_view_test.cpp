@@ -317,6 +317,28 @@ TEST(Win32Accessibility, EveryControlIsNamedAsTheTemplateSays) {
   EXPECT_EQ(answered, 11);
 }
 
+// The keyboard is never left on a disabled button: Iniciar hands the focus to Detener and
+// back, also when they are pressed from the tray menu while the panel is hidden.
+TEST_F(Win32PanelViewTest, TheFocusFollowsTheButtonThatStartsOrStops) {
+  panel_.OnInitDialog();
+  ShowWindow(view_.Window(), SW_SHOWNORMAL);
+  SetForegroundWindow(view_.Window());
+  view_.FocusControl(kIdStart);
+  ASSERT_EQ(GetFocus(), Control(kIdStart));
+  Click(kIdStart);
+  EXPECT_EQ(GetFocus(), Control(kIdStop));
+  Click(kIdStop);
+  EXPECT_EQ(GetFocus(), Control(kIdStart));
+
+  // Hidden: nothing is focused meanwhile, and the panel shows with the focus on Detener.
+  view_.Hide();
+  panel_.OnStart();
+  EXPECT_FALSE(IsWindowVisible(view_.Window()));
+  EXPECT_EQ(view_.FocusedControl(), kIdStop);
+  view_.ShowNormalAndActivate();
+  EXPECT_EQ(GetFocus(), Control(kIdStop));
+}
+
 // What the dialog manager makes of the keyboard and the close box.
 TEST_F(Win32PanelViewTest, ReturnStartsEscapeAndTheCloseBoxEndWithoutReading) {
   panel_.OnInitDialog();
