@@ -70,8 +70,10 @@ class DesktopSession:
 
     def _start_display(self):
         read, write = os.pipe()
+        # -noreset: without it the server resets, dropping the window manager's settings, each
+        # time its last client leaves (between two short-lived xdotool calls, say).
         self._spawn(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
-                     "-nolisten", "tcp"], "xvfb.log", pass_fds=(write,))
+                     "-nolisten", "tcp", "-noreset"], "xvfb.log", pass_fds=(write,))
         os.close(write)
         number = b""
         end = time.monotonic() + 20
@@ -109,7 +111,8 @@ class DesktopSession:
     def _start_window_manager(self):
         self._spawn(["openbox", "--sm-disable"], "openbox.log")
         if not wait_until(lambda: self._window_manager_running(), 20):
-            raise RuntimeError("no window manager")
+            raise RuntimeError("no window manager on %s:\n%s%s" % (
+                self.env["DISPLAY"], self.log("openbox.log"), self.log("xvfb.log")))
 
     def _window_manager_running(self):
         result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,

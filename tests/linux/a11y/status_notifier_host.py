@@ -69,9 +69,17 @@ class Host:
             self.items = [i for i in self.items if i[0] != name]
 
     def call(self, destination, path, interface, method, args, reply_type=None):
-        return self.bus.call_sync(destination, path, interface, method, args,
-                                  GLib.VariantType(reply_type) if reply_type else None,
-                                  Gio.DBusCallFlags.NONE, 5000, None)
+        # The program may be asking the watcher something at the same moment: the host keeps
+        # answering while it waits for its own reply, as a desktop's panel does.
+        done = []
+        self.bus.call(destination, path, interface, method, args,
+                      GLib.VariantType(reply_type) if reply_type else None,
+                      Gio.DBusCallFlags.NONE, 10000, None,
+                      lambda bus, result: done.append(result))
+        context = GLib.MainContext.default()
+        while not done:
+            context.iteration(True)
+        return self.bus.call_finish(done[0])
 
     def item(self):
         if not self.items:
