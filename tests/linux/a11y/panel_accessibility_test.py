@@ -82,8 +82,11 @@ class PanelAccessibilityTest(unittest.TestCase):
         desktop = cls.pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             app = desktop.getChildAtIndex(i)
-            if app is not None and app.name == "quelmora":
-                return app
+            try:
+                if app is not None and app.get_process_id() == cls.session.program_process.pid:
+                    return app
+            except Exception:  # an application that has gone away meanwhile
+                continue
         return None
 
     @classmethod

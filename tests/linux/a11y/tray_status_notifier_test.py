@@ -76,7 +76,9 @@ class StatusNotifierTrayTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        cls.host.process.stdin.close()
         cls.session.close()
+        cls.host.process.stdout.close()
 
     def setUp(self):
         self.program = self.session.start_program()
@@ -106,12 +108,20 @@ class StatusNotifierTrayTest(unittest.TestCase):
         self.fail("no button %r" % name)
 
     def app(self):
-        desktop = self.pyatspi.Registry.getDesktop(0)
-        app = wait_until(lambda: next(
-            (desktop.getChildAtIndex(i) for i in range(desktop.childCount)
-             if desktop.getChildAtIndex(i) is not None and
-             desktop.getChildAtIndex(i).name == "quelmora"), None), TIMEOUT)
-        self.assertIsNotNone(app)
+        """This test's program on the accessibility bus (an earlier test's may linger there)."""
+        def find():
+            desktop = self.pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                app = desktop.getChildAtIndex(i)
+                try:
+                    if app is not None and app.get_process_id() == self.program.pid:
+                        return app
+                except Exception:  # an application that has gone away meanwhile
+                    continue
+            return None
+
+        app = wait_until(find, TIMEOUT, step=0.2)
+        self.assertIsNotNone(app, "the program is not on the accessibility bus")
         return app
 
     def choose(self, way, item):
