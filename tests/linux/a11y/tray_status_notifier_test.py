@@ -177,6 +177,10 @@ class StatusNotifierTrayTest(unittest.TestCase):
                 self.assertTrue(wait_until(self.shown, 5), "panel still hidden")
                 self.assertIsNone(self.program.poll(), "the program died")
                 self.minimize()
+        # A left click on the icon, as the host reports it, brings the panel back as well.
+        self.host.ask("activate 10 10")
+        self.assertTrue(wait_until(self.shown, 5), "the icon's click left the panel hidden")
+        self.minimize()
         self.choose(way, "Salir")
         self.assertEqual(self.program.wait(timeout=TIMEOUT), 0)
 
