@@ -11,15 +11,10 @@ namespace quelmora {
 namespace {
 
 constexpr const char* kOverrunNotice = "!!!!Saturacion en el buffer de audio A/D\r";
-constexpr const char* kOpenDeviceMessage = "Error al abrir el dispositivo de audio A/D %d\n";
-constexpr const char* kPrepareMessage = "Error al preparar la cabecera A/D %d\n";
-constexpr const char* kQueueMessage = "Error al enviar el buffer al A/D %d\n";
+constexpr const char* kOpenDeviceMessage = "Error al abrir el dispositivo de audio A/D %d";
+constexpr const char* kPrepareMessage = "Error al preparar la cabecera A/D %d";
+constexpr const char* kQueueMessage = "Error al enviar el buffer al A/D %d";
 constexpr int kFatalExitCode = -1;
-
-[[noreturn]] void FailOpen(const char* message, int error) {
-  std::printf(message, error);
-  FatalExit(kFatalExitCode);
-}
 
 const char* OpenMessage(CaptureOpenStep step) {
   switch (step) {
@@ -31,6 +26,11 @@ const char* OpenMessage(CaptureOpenStep step) {
       break;
   }
   return kQueueMessage;
+}
+
+[[noreturn]] void FailOpen(CaptureOpenStep step, int error) {
+  std::printf("%s\n", CaptureOpenFailureLine(step, error).c_str());
+  FatalExit(kFatalExitCode);
 }
 
 int16_t NextRingIndex(int16_t index) {
@@ -54,6 +54,12 @@ int GiveBack(WaveCapture& capture, int32_t samplesPerBuffer) {
 
 }  // namespace
 
+std::string CaptureOpenFailureLine(CaptureOpenStep step, int error) {
+  char line[96];
+  std::snprintf(line, sizeof line, OpenMessage(step), error);
+  return line;
+}
+
 int OpenCapture(WaveCapture& capture, CaptureDevice& device, int32_t samplesPerBuffer,
                 int32_t sampleRate) {
   capture.format = CaptureFormat{};
@@ -75,9 +81,11 @@ int OpenCapture(WaveCapture& capture, CaptureDevice& device, int32_t samplesPerB
   }
 
   const CaptureOpenResult opened = device.Open(capture.format, samplesPerBuffer);
-  if (opened.error != 0) FailOpen(OpenMessage(opened.step), opened.error);
+  if (opened.error != 0) FailOpen(opened.step, opened.error);
   for (CaptureBuffer& buffer : capture.buffers) {
-    if (const int error = device.Queue(buffer); error != 0) FailOpen(kQueueMessage, error);
+    if (const int error = device.Queue(buffer); error != 0) {
+      FailOpen(CaptureOpenStep::kQueueBuffers, error);
+    }
   }
   device.Start();
   return 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "audio/capture_device.h"
 
@@ -27,6 +28,10 @@ struct WaveCapture {
 // The device must keep running no longer than capture lives.
 int OpenCapture(WaveCapture& capture, CaptureDevice& device, int32_t samplesPerBuffer,
                 int32_t sampleRate);
+
+// The line OpenCapture prints when the given step fails with the device's error number, without
+// its line end: a program that shows the failure in a window says it in the same words.
+std::string CaptureOpenFailureLine(CaptureOpenStep step, int error);
 
 // Delivers the next count samples, oldest first, blocking until they are captured. Returns 0,
 // or -1 when the device refused a buffer given back to it; the samples copied before that are

@@ -16,7 +16,7 @@
 #include "denoise/spectral_analysis.h"
 #include "denoise/speech_presence.h"
 #include "denoise/suppressor.h"
-#include "denoise/suppressor_kernel.h"
+#include "denoise/suppressor_kernels.h"
 #include "denoise/synthesis.h"
 #include "test_support/raw_clip.h"
 
@@ -55,14 +55,16 @@ void BM_RealFftForwardInverse(benchmark::State& state) {
 }
 BENCHMARK(BM_RealFftForwardInverse);
 
-// The argument picks the kernel (FftKernel's value); kernels this processor lacks are skipped.
+// The argument picks the kernel (Isa's value); sets without a kernel of their own here, or that
+// this processor lacks, are skipped.
 void BM_RealFftPlanForwardInverse(benchmark::State& state) {
-  const auto kernel = static_cast<FftKernel>(state.range(0));
-  const std::vector<FftKernel> supported = SupportedFftKernels();
+  const auto kernel = static_cast<Isa>(state.range(0));
+  const std::vector<Isa> supported = FftIsas();
   if (std::find(supported.begin(), supported.end(), kernel) == supported.end()) {
     state.SkipWithError("kernel not supported here");
     return;
   }
+  state.SetLabel(IsaName(kernel));
   const RealFftPlan plan(kFftSize, kernel);
   const std::vector<double> input = SampleRange(kFftSize + 1);
   std::vector<double> data = input;
@@ -73,9 +75,7 @@ void BM_RealFftPlanForwardInverse(benchmark::State& state) {
     benchmark::DoNotOptimize(data.data());
   }
 }
-BENCHMARK(BM_RealFftPlanForwardInverse)
-    ->ArgName("kernel")
-    ->DenseRange(int(FftKernel::kScalar), int(FftKernel::kAvx512));
+BENCHMARK(BM_RealFftPlanForwardInverse)->ArgName("kernel")->DenseRange(0, kIsaCount - 1);
 
 // The reference for the transform: FFTW's double r2c + c2r, planned with FFTW_MEASURE.
 void BM_FftwR2cC2r(benchmark::State& state) {
@@ -97,51 +97,57 @@ void BM_FftwR2cC2r(benchmark::State& state) {
 }
 BENCHMARK(BM_FftwR2cC2r);
 
+// The suppressor's kernels by Isa's value: 0 plain, 1 SSE2, 3 AVX2, 4 AVX-512.
+void SuppressorPaths(benchmark::internal::Benchmark* benchmark) {
+  for (Isa isa : {Isa::kPlain, Isa::kSse2, Isa::kAvx2, Isa::kAvx512})
+    benchmark->Arg(int(isa));
+}
+
 // One call per 10 ms frame, walking through the clip as the detection loop does.
-void SuppressFrames(benchmark::State& state, SuppressorKernel kernel) {
+void SuppressFrames(benchmark::State& state, Isa kernel) {
   const std::vector<int16_t>& signal = SpeechInNoise();
   const size_t frames = (signal.size() - kWindow) / kFrame;
   SuppressorParams params{};
   SuppressorState suppressor{};
   SetUpSuppressor(params, suppressor);
   suppressor.removeNoise = 1;
-  suppressor.kernel = kernel;
+  UseSuppressorKernels(kernel, params, suppressor);
   std::vector<int16_t> input(kFftSize, 0);
   std::vector<int16_t> output(kFrame);
   size_t frame = 0;
   for (auto _ : state) {
     std::memcpy(input.data(), signal.data() + frame * kFrame, kWindow * sizeof(int16_t));
-    AdvanceFrameNumber(suppressor);
-    SuppressFrame(suppressor, params, input.data(), output.data());
+    SuppressNextFrame(suppressor, params, true, input.data(), output.data());
     benchmark::DoNotOptimize(output.data());
     frame = frame + 1 == frames ? 0 : frame + 1;
   }
 }
 
 void BM_SuppressFrame(benchmark::State& state) {
-  SuppressFrames(state, BestSuppressorKernel());
+  SuppressFrames(state, BestSuppressorIsa());
 }
 BENCHMARK(BM_SuppressFrame);
 
-// The same on each kernel of the per-bin loops: 0 plain, 1 AVX2, 2 AVX-512.
+// The same on each kernel of the per-bin loops, by Isa's value (SuppressorPaths).
 void BM_SuppressFramePath(benchmark::State& state) {
-  const auto kernel = static_cast<SuppressorKernel>(state.range(0));
-  const std::vector<SuppressorKernel> supported = SupportedSuppressorKernels();
+  const auto kernel = static_cast<Isa>(state.range(0));
+  const std::vector<Isa> supported = SuppressorIsas();
   if (std::find(supported.begin(), supported.end(), kernel) == supported.end()) {
     state.SkipWithError("this processor lacks the kernel's instructions");
     return;
   }
+  state.SetLabel(IsaName(kernel));
   SuppressFrames(state, kernel);
 }
-BENCHMARK(BM_SuppressFramePath)->DenseRange(0, 2);
+BENCHMARK(BM_SuppressFramePath)->Apply(SuppressorPaths);
 
 using StageFunction = void (*)(const SuppressorParams&, SuppressorState&);
 
-// One per-bin stage alone on each kernel (0 plain, 1 AVX2, 2 AVX-512), on states taken from
+// One per-bin stage alone on each kernel (SuppressorPaths), on states taken from
 // the clip every 25 frames past the start-up: where the frame's time goes, kernel by kernel.
 void BM_SuppressorStage(benchmark::State& state, StageFunction stage) {
-  const auto kernel = static_cast<SuppressorKernel>(state.range(0));
-  const std::vector<SuppressorKernel> supported = SupportedSuppressorKernels();
+  const auto kernel = static_cast<Isa>(state.range(0));
+  const std::vector<Isa> supported = SuppressorIsas();
   if (std::find(supported.begin(), supported.end(), kernel) == supported.end()) {
     state.SkipWithError("this processor lacks the kernel's instructions");
     return;
@@ -155,12 +161,11 @@ void BM_SuppressorStage(benchmark::State& state, StageFunction stage) {
   std::vector<SuppressorState> snapshots;
   constexpr size_t kSnapshots = 8;
   for (size_t frame = 0; snapshots.size() < kSnapshots; ++frame) {
-    AdvanceFrameNumber(running);
-    SuppressFrame(running, params, signal.data() + frame * kFrame, output.data());
+    SuppressNextFrame(running, params, true, signal.data() + frame * kFrame, output.data());
     if (frame >= 100 && frame % 25 == 0) snapshots.push_back(running);
   }
   for (SuppressorState& snapshot : snapshots)
-    snapshot.kernel = kernel;
+    UseSuppressorKernels(kernel, params, snapshot);
   size_t next = 0;
   for (auto _ : state) {
     stage(params, snapshots[next]);
@@ -178,14 +183,15 @@ void AddOverlap(const SuppressorParams& params, SuppressorState& state) {
   static int16_t output[kFrame];
   OverlapAdd(params, state, output);
 }
-BENCHMARK_CAPTURE(BM_SuppressorStage, EstimateSnr, EstimateSnr)->DenseRange(0, 2);
+BENCHMARK_CAPTURE(BM_SuppressorStage, EstimateSnr, EstimateSnr)->Apply(SuppressorPaths);
 BENCHMARK_CAPTURE(BM_SuppressorStage, EstimateSpeechAbsence, EstimateSpeechAbsence)
-    ->DenseRange(0, 2);
-BENCHMARK_CAPTURE(BM_SuppressorStage, ComputeGain, ComputeGain)->DenseRange(0, 2);
-BENCHMARK_CAPTURE(BM_SuppressorStage, UpdateRunCounters, UpdateRunCounters)->DenseRange(0, 2);
-BENCHMARK_CAPTURE(BM_SuppressorStage, UpdateNoiseEstimate, UpdateNoiseEstimate)->DenseRange(0, 2);
-BENCHMARK_CAPTURE(BM_SuppressorStage, ApplyGain, KeepNoise)->DenseRange(0, 2);
-BENCHMARK_CAPTURE(BM_SuppressorStage, OverlapAdd, AddOverlap)->DenseRange(0, 2);
+    ->Apply(SuppressorPaths);
+BENCHMARK_CAPTURE(BM_SuppressorStage, ComputeGain, ComputeGain)->Apply(SuppressorPaths);
+BENCHMARK_CAPTURE(BM_SuppressorStage, UpdateRunCounters, UpdateRunCounters)->Apply(SuppressorPaths);
+BENCHMARK_CAPTURE(BM_SuppressorStage, UpdateNoiseEstimate, UpdateNoiseEstimate)
+    ->Apply(SuppressorPaths);
+BENCHMARK_CAPTURE(BM_SuppressorStage, ApplyGain, KeepNoise)->Apply(SuppressorPaths);
+BENCHMARK_CAPTURE(BM_SuppressorStage, OverlapAdd, AddOverlap)->Apply(SuppressorPaths);
 
 // The peer: speexdsp's preprocessor, denoise and VAD on, AGC off, on the same frames.
 void BM_SpeexPreprocess(benchmark::State& state) {

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "detect/voicing_autocorrelation.h"
-#include "detect/voicing_classifier.h"
+#include "detect/voicing/voicing_autocorrelation.h"
+#include "detect/voicing/voicing_classifier.h"
 
 namespace quelmora {
 namespace {

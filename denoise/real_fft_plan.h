@@ -4,68 +4,53 @@
 #include <cstdint>
 #include <vector>
 
+#include "cpu/isa.h"
 #include "denoise/real_fft_plan_kernels.h"
 
 namespace quelmora {
 
-// How the butterflies run; every kernel gives the same bits.
-enum class FftKernel {
-  kScalar,
-  kSse2,    // one complex value per register (x86-64 baseline)
-  kAvx,     // two complex values per register, chosen when the processor has AVX
-  kAvx512,  // eight complex values per pair of registers, chosen when the processor has AVX-512
-};
-
-// Every kernel this build and this processor can run, the plain one first.
-std::vector<FftKernel> SupportedFftKernels();
+// The sets this processor offers that have transform kernels (SSE2: one complex value a
+// register, AVX: two, AVX-512: eight in a pair of planar registers), kPlain first; every
+// kernel gives the same bits.
+std::vector<Isa> FftIsas();
 // The widest of them.
-FftKernel BestFftKernel();
+Isa BestFftIsa();
 
 // RealFft of one fixed size with its twiddle factors and bit-reversal swaps worked out once:
 // the tables hold exactly the values the sine recurrence produces, so every output is
 // identical to the bit to RealFft's.
 class RealFftPlan {
  public:
-  RealFftPlan() = default;
-  explicit RealFftPlan(uint32_t n, FftKernel kernel = BestFftKernel());
+  RealFftPlan() : RealFftPlan(0, Isa::kPlain) {}
+  // The kernels of isa, or of the widest set below it that has them, picked once here.
+  explicit RealFftPlan(uint32_t n, Isa isa = BestFftIsa());
 
   uint32_t size() const { return n_; }
-  FftKernel kernel() const { return kernel_; }
   // Same contract as RealFft(data, size(), direction), with data[1..size()].
   void Transform(double* data, int32_t direction) const;
 
  private:
-  using Twiddle = FftTwiddle;
-  struct Swap {
-    uint32_t i;
-    uint32_t j;
-  };
-  // Butterfly twiddles of one direction: per stage (span 2, 4, ...) the span/2 factors in
-  // offset order, back to back; the same with each part written twice for AVX, and each part
-  // in an array of its own for AVX-512.
+  // One direction's twiddles, in the forms FftStages points into.
   struct Stages {
-    std::vector<Twiddle> twiddles;
+    std::vector<FftTwiddle> twiddles;
     std::vector<double> realTwice;
     std::vector<double> imagTwice;
     std::vector<double> real;
     std::vector<double> imag;
+
+    FftStages View() const;
   };
 
   void Complex(double* data, const Stages& stages) const;
-  void ComplexScalar(double* data, const Stages& stages) const;
-  void ComplexSse2(double* data, const Stages& stages) const;
-  void ComplexAvx(double* data, const Stages& stages) const;
-  static uint32_t SplitPassesAvx(double* data, uint32_t n, float c, const Twiddle* split,
-                                 uint32_t k);
 
   uint32_t n_ = 0;
-  FftKernel kernel_ = FftKernel::kScalar;
-  std::vector<Swap> swaps_;
+  const FftKernels* kernels_ = nullptr;
+  std::vector<FftSwap> swaps_;
   Stages forward_;
   Stages inverse_;
   // Twiddle of split pass k at index k - 1.
-  std::vector<Twiddle> forwardSplit_;
-  std::vector<Twiddle> inverseSplit_;
+  std::vector<FftTwiddle> forwardSplit_;
+  std::vector<FftTwiddle> inverseSplit_;
 };
 
 }  // namespace quelmora

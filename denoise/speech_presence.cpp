@@ -4,10 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(QUELMORA_SUPPRESSOR_SIMD)
-#include "denoise/speech_presence_simd.h"
-#endif
-
 namespace quelmora {
 namespace {
 
@@ -61,17 +57,11 @@ void MarkAllAbsent(int32_t m, float* absence) {
     absence[l] = 1.0f;
 }
 
-#if defined(QUELMORA_SUPPRESSOR_SIMD)
 // The per-bin loop on a wide kernel: the vector passes either side of the scalar logarithms.
-void AbsenceBinsWide(SuppressorKernel kernel, double low, double high, double epsilon, double scale,
-                     double frameTerm, const float* average, float* absence) {
-  const bool avx512 = kernel == SuppressorKernel::kAvx512;
+void AbsenceBinsWide(const PresenceKernels& kernels, double low, double high, double epsilon,
+                     double scale, double frameTerm, const float* average, float* absence) {
   AbsenceScratch scratch;
-  if (avx512) {
-    PrepareSpeechAbsenceAvx512(low, high, average, scratch);
-  } else {
-    PrepareSpeechAbsenceAvx2(low, high, average, scratch);
-  }
+  kernels.prepareAbsence(low, high, average, scratch);
   scratch.localInRamp.ForEach([&](int l) {
     scratch.local[l - 1] = RampInside(scratch.padded[kNeighbourReach + l - 1], low, epsilon, scale);
   });
@@ -80,15 +70,38 @@ void AbsenceBinsWide(SuppressorKernel kernel, double low, double high, double ep
     if (scratch.local[l - 1] != 0.0)
       scratch.near[l - 1] = RampInside(scratch.neighbourhood[l - 1], low, epsilon, scale);
   });
-  if (avx512) {
-    FinishSpeechAbsenceAvx512(frameTerm, scratch, absence);
-  } else {
-    FinishSpeechAbsenceAvx2(frameTerm, scratch, absence);
+  kernels.finishAbsence(frameTerm, scratch, absence);
+}
+
+void ComputeGainBins(int32_t m, double epsilon, const float* absenceProb, const float* priorSnr,
+                     const float* postSnr, float* gain, float* gainPrev, float* rawGain) {
+  for (int32_t l = 1; l <= m; ++l) {
+    const double absence = absenceProb[l];
+    gainPrev[l] = gain[l];
+    const float presence = static_cast<float>(1.0 - absence);
+    const double x = double(priorSnr[l]) / (double(presence) + epsilon);
+    const float denominator = static_cast<float>(1.0 + x);
+    const double wiener = x / double(denominator);
+    float v = static_cast<float>(wiener * double(postSnr[l]));
+    // No presence, or no Wiener factor, gives +0 exactly: the likelihood is finite.
+    if (presence == 0.0f || !(v > 0.0f)) {
+      rawGain[l] = 0.0f;
+      continue;
+    }
+    if (double(v) > kLikelihoodExponentLimit) v = kExponentCap;
+    const double likelihood =
+        (std::exp(double(v)) / double(denominator)) * (double(presence) / (absence + epsilon));
+    const double probability = likelihood / (1.0 + likelihood);
+    rawGain[l] = static_cast<float>(wiener * probability);
   }
 }
-#endif
 
 }  // namespace
+
+const PresenceKernels& PlainPresenceKernels() {
+  static constexpr PresenceKernels plain = {nullptr, nullptr, ComputeGainBins};
+  return plain;
+}
 
 double SnrRamp(double x, const SuppressorParams& params) {
   return Ramp(x, params.snrRampLow, params.snrRampHigh, params.epsilon, RampScale(params));
@@ -108,12 +121,11 @@ void EstimateSpeechAbsence(const SuppressorParams& params, SuppressorState& stat
     MarkAllAbsent(m, absence);
     return;
   }
-#if defined(QUELMORA_SUPPRESSOR_SIMD)
-  if (m == kPresenceBins && state.kernel != SuppressorKernel::kPlain) {
-    AbsenceBinsWide(state.kernel, low, high, epsilon, scale, frameTerm, average, absence);
+  const PresenceKernels& kernels = state.kernels.presence;
+  if (kernels.prepareAbsence != nullptr) {
+    AbsenceBinsWide(kernels, low, high, epsilon, scale, frameTerm, average, absence);
     return;
   }
-#endif
   for (int32_t l = 1; l <= m; ++l) {
     const double local = Ramp(average[l], low, high, epsilon, scale);
     if (local == 0.0) {
@@ -132,36 +144,9 @@ void EstimateSpeechAbsence(const SuppressorParams& params, SuppressorState& stat
 }
 
 void ComputeGain(const SuppressorParams& params, SuppressorState& state) {
-  const int32_t m = params.fftSize / 2;
-  const double epsilon = params.epsilon;
-#if defined(QUELMORA_SUPPRESSOR_SIMD)
-  if (m == kPresenceBins && state.kernel != SuppressorKernel::kPlain) {
-    const auto wide =
-        state.kernel == SuppressorKernel::kAvx512 ? ComputeGainAvx512 : ComputeGainAvx2;
-    wide(epsilon, state.absenceProb.data(), state.priorSnr.data(), state.postSnr.data(),
-         state.gain.data(), state.gainPrev.data(), state.rawGain.data());
-    return;
-  }
-#endif
-  for (int32_t l = 1; l <= m; ++l) {
-    const double absence = state.absenceProb[l];
-    state.gainPrev[l] = state.gain[l];
-    const float presence = static_cast<float>(1.0 - absence);
-    const double x = double(state.priorSnr[l]) / (double(presence) + epsilon);
-    const float denominator = static_cast<float>(1.0 + x);
-    const double wiener = x / double(denominator);
-    float v = static_cast<float>(wiener * double(state.postSnr[l]));
-    // No presence, or no Wiener factor, gives +0 exactly: the likelihood is finite.
-    if (presence == 0.0f || !(v > 0.0f)) {
-      state.rawGain[l] = 0.0f;
-      continue;
-    }
-    if (double(v) > kLikelihoodExponentLimit) v = kExponentCap;
-    const double likelihood =
-        (std::exp(double(v)) / double(denominator)) * (double(presence) / (absence + epsilon));
-    const double probability = likelihood / (1.0 + likelihood);
-    state.rawGain[l] = static_cast<float>(wiener * probability);
-  }
+  state.kernels.presence.computeGain(params.fftSize / 2, params.epsilon, state.absenceProb.data(),
+                                     state.priorSnr.data(), state.postSnr.data(), state.gain.data(),
+                                     state.gainPrev.data(), state.rawGain.data());
 }
 
 }  // namespace quelmora

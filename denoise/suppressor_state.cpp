@@ -93,7 +93,7 @@ void InitSuppressorState(const SuppressorParams& params, SuppressorState& state)
 
   Fill(state.periodogram, n / 2 + 1, 0.0f);
   state.fftPlan = RealFftPlan(static_cast<uint32_t>(n));
-  state.kernel = BestSuppressorKernel();
+  UseSuppressorKernels(BestSuppressorIsa(), params, state);
 }
 
 void AdvanceFrameNumber(SuppressorState& state) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "denoise/real_fft_plan.h"
-#include "denoise/suppressor_kernel.h"
+#include "denoise/suppressor_kernels.h"
 
 namespace quelmora {
 
@@ -61,8 +61,9 @@ struct SuppressorState {
   // Set-up-time working storage, so that no frame allocates.
   std::vector<float> periodogram;
   RealFftPlan fftPlan;
-  // Which variant of the per-bin loops runs; the widest the processor has unless set.
-  SuppressorKernel kernel = SuppressorKernel::kPlain;
+  // The per-bin loops' kernels, picked at set-up for the sizes (UseSuppressorKernels): the
+  // widest the processor has unless set, the plain loops before any set-up.
+  SuppressorKernels kernels = PickSuppressorKernels(Isa::kPlain, SuppressorParams{});
 };
 
 void InitSuppressorParams(SuppressorParams& params);

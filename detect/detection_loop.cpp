@@ -26,7 +26,8 @@ DetectionLoop::DetectionLoop(DetectionContext& context, FrameSource& source, Act
       params_(std::make_unique<SuppressorParams>()),
       state_(std::make_unique<SuppressorState>()),
       suppressorInput_(std::make_unique<int16_t[]>(kFftSize)),
-      cleanedFrame_(std::make_unique<int16_t[]>(kFrameLength)) {
+      cleanedFrame_(std::make_unique<int16_t[]>(kFrameLength)),
+      levelKernels_(PickFrameLevelKernels(BestFrameLevelIsa())) {
   MakeHammingWindow(kAnalysisLength, hammingWindow_.data());
 }
 
@@ -46,18 +47,17 @@ bool DetectionLoop::Step(FrameReport* report) {
   std::copy(frame_.begin(), frame_.end(), levelHistory_.begin() + kHistoryKept);
   std::copy(levelHistory_.begin(), levelHistory_.end(), suppressorInput_.get());
 
-  // The noise switch is read every frame; the frame count advances before the suppressor runs.
-  state_->removeNoise = context_.settings.noiseRemoval != 0 ? 1 : 0;
-  AdvanceFrameNumber(*state_);
-  SuppressFrame(*state_, *params_, suppressorInput_.get(), cleanedFrame_.get());
+  // The noise switch is read every frame.
+  SuppressNextFrame(*state_, *params_, context_.settings.noiseRemoval != 0, suppressorInput_.get(),
+                    cleanedFrame_.get());
 
   // Mean removal on the history; the changed values stay there.
-  RemoveTruncatedMean(levelHistory_, kHistoryMeanFactor);
+  RemoveTruncatedMean(levelHistory_, kHistoryMeanFactor, levelKernels_);
 
   // The level from the cleaned frame, then both meters.
   FrameReport local{};
   FrameReport& out = report != nullptr ? *report : local;
-  level_ = NextLevel(level_, cleanedFrame_.get());
+  level_ = NextLevel(level_, cleanedFrame_.get(), levelKernels_);
   out.level = level_;
   out.meter = context_.levelMeter.SetPosition(static_cast<int32_t>(level_));
   UpdateDurationBar(out);

@@ -6,10 +6,11 @@
 #include <memory>
 
 #include "detect/detection_context.h"
+#include "detect/frame_level.h"
 #include "detect/frame_source.h"
 #include "detect/output/action_output.h"
 #include "detect/utterance_tracker.h"
-#include "detect/voicing_classifier.h"
+#include "detect/voicing/voicing_classifier.h"
 
 namespace quelmora {
 
@@ -79,6 +80,8 @@ class DetectionLoop {
   std::unique_ptr<SuppressorState> state_;
   std::unique_ptr<int16_t[]> suppressorInput_;
   std::unique_ptr<int16_t[]> cleanedFrame_;
+  // The level's kernels, picked once for this processor.
+  const FrameLevelKernels& levelKernels_;
   float level_ = 0.0f;
   float dcPrevInput_ = 0.0f;
   float dcPrevOutput_ = 0.0f;

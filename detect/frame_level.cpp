@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "detect/frame_level.h"
 
-#include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "cpu/kernel_table.h"
 #include "detect/frame_source.h"
+
+#if defined(QUELMORA_X86_KERNELS)
+#include "detect/x86/frame_level_x86.h"
+#endif
 
 namespace quelmora {
 namespace {
@@ -17,83 +17,73 @@ constexpr float kFrameMeanFactor = 1.0f / kFrameLength;
 static_assert(kFrameMeanFactor == 0.00625f);
 constexpr float kLevelDecay = 0.9f;
 
-// Integer sums are exact in any order, so eight samples per register give the plain loop's
-// results. A block of 4096 samples leaves each 32-bit lane at most 1024 * 32768 in size.
 int64_t SumOf(const int16_t* samples, size_t count) {
   int64_t sum = 0;
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i ones = _mm_set1_epi16(1);
-  while (count - i >= 8) {
-    const size_t end = i + std::min<size_t>((count - i) & ~size_t{7}, 4096);
-    __m128i lanes = _mm_setzero_si128();
-    for (; i < end; i += 8) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
-      lanes = _mm_add_epi32(lanes, _mm_madd_epi16(v, ones));
-    }
-    alignas(16) int32_t parts[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(parts), lanes);
-    sum += int64_t{parts[0]} + parts[1] + parts[2] + parts[3];
-  }
-#endif
-  for (; i < count; ++i)
+  for (size_t i = 0; i < count; ++i)
     sum += samples[i];
   return sum;
 }
 
-// A pair of squares is at most 2^31: it fits a 32-bit lane read as unsigned.
 int64_t FrameEnergy(const int16_t* frame) {
-#if defined(__SSE2__)
-  static_assert(kFrameLength % 8 == 0);
-  __m128i lanes = _mm_setzero_si128();
-  const __m128i zero = _mm_setzero_si128();
-  for (int i = 0; i < kFrameLength; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + i));
-    const __m128i pairs = _mm_madd_epi16(v, v);
-    lanes = _mm_add_epi64(lanes, _mm_unpacklo_epi32(pairs, zero));
-    lanes = _mm_add_epi64(lanes, _mm_unpackhi_epi32(pairs, zero));
-  }
-  alignas(16) uint64_t parts[2];
-  _mm_store_si128(reinterpret_cast<__m128i*>(parts), lanes);
-  return static_cast<int64_t>(parts[0] + parts[1]);
-#else
   int64_t energy = 0;
   for (int i = 0; i < kFrameLength; ++i)
     energy += int64_t{frame[i]} * frame[i];
   return energy;
-#endif
 }
 
 // The low 16 bits of a difference depend only on the low 16 bits of its terms.
 void SubtractWrapped(int16_t* samples, size_t count, int32_t value) {
   const int16_t low = Wrap16(value);
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i subtrahend = _mm_set1_epi16(low);
-  for (; i + 8 <= count; i += 8) {
-    auto* at = reinterpret_cast<__m128i*>(samples + i);
-    _mm_storeu_si128(at, _mm_sub_epi16(_mm_loadu_si128(at), subtrahend));
-  }
-#endif
-  for (; i < count; ++i)
+  for (size_t i = 0; i < count; ++i)
     samples[i] = Wrap16(int32_t{samples[i]} - low);
 }
 
+constexpr FrameLevelKernels kPlainKernels = {Isa::kPlain, SumOf, FrameEnergy, SubtractWrapped};
+
+constexpr KernelTable<FrameLevelKernels> kTable = {
+    &kPlainKernels,
+#if defined(QUELMORA_X86_KERNELS)
+    &kFrameLevelKernelsSse2,
+#else
+    nullptr,
+#endif
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
 }  // namespace
+
+const FrameLevelKernels& PlainFrameLevelKernels() {
+  return kPlainKernels;
+}
+
+const FrameLevelKernels& PickFrameLevelKernels(Isa isa) {
+  return PickKernels(kTable, isa);
+}
+
+std::vector<Isa> FrameLevelIsas() {
+  return OfferedIsas(kTable);
+}
+
+Isa BestFrameLevelIsa() {
+  return BestIsa(kTable);
+}
 
 int32_t TruncatedMean(int64_t sum, float factor) {
   const float product = static_cast<float>(double(sum) * double(factor));
   return static_cast<int32_t>(product);
 }
 
-void RemoveTruncatedMean(std::span<int16_t> samples, float factor) {
-  const int32_t mean = TruncatedMean(SumOf(samples.data(), samples.size()), factor);
-  SubtractWrapped(samples.data(), samples.size(), mean);
+void RemoveTruncatedMean(std::span<int16_t> samples, float factor,
+                         const FrameLevelKernels& kernels) {
+  const int32_t mean = TruncatedMean(kernels.sum(samples.data(), samples.size()), factor);
+  kernels.subtractWrapped(samples.data(), samples.size(), mean);
 }
 
-float NextLevel(float previous, int16_t* cleanedFrame) {
-  RemoveTruncatedMean(std::span<int16_t>(cleanedFrame, kFrameLength), kFrameMeanFactor);
-  const int64_t energy = FrameEnergy(cleanedFrame);
+float NextLevel(float previous, int16_t* cleanedFrame, const FrameLevelKernels& kernels) {
+  RemoveTruncatedMean(std::span<int16_t>(cleanedFrame, kFrameLength), kFrameMeanFactor, kernels);
+  const int64_t energy = kernels.energy(cleanedFrame);
   return static_cast<float>(std::log10(double(energy) * double(kFrameMeanFactor) + 1.0) +
                             double(kLevelDecay) * double(previous));
 }

@@ -17,18 +17,30 @@ if(QUELMORA_LINUX)
 
   # The real program on a private X server; these start servers of their own: run alone.
   # The program lets one instance per user run, through a socket in the abstract namespace,
-  # which belongs to the network namespace: each of these binaries runs in a namespace of its
-  # own, so that runs side by side (other build trees, the user's own session) never meet.
-  set(CMAKE_CROSSCOMPILING_EMULATOR unshare --net --map-root-user)
+  # which belongs to the network namespace: each of these binaries enters a namespace of its
+  # own as it starts (linux/program_test_main.cpp), so that runs side by side (other build
+  # trees, the user's own session) never meet. Where no namespace can be made they still run,
+  # holding the machine's one-instance name one at a time.
+  execute_process(COMMAND unshare --net true RESULT_VARIABLE network_as_root
+                  OUTPUT_QUIET ERROR_QUIET)
+  execute_process(COMMAND unshare --net --map-current-user true RESULT_VARIABLE network_as_user
+                  OUTPUT_QUIET ERROR_QUIET)
+  if(NOT network_as_root EQUAL 0 AND NOT network_as_user EQUAL 0)
+    message(STATUS "No network namespace can be made here: the tests that start Quelmora run "
+                   "one at a time in the machine's own, and meet any Quelmora already running")
+  endif()
+  # Its main is linked before the one in GoogleTest's archive, which is then left out.
   add_library(quelmora_program_test_support STATIC
-    linux/program_process.cpp linux/x11_desktop.cpp)
+    linux/program_process.cpp linux/x11_desktop.cpp linux/other_user_socket.cpp
+    linux/private_network.cpp linux/program_test_main.cpp)
   target_include_directories(quelmora_program_test_support PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(quelmora_program_test_support PUBLIC X11::X11 X11::Xtst quelmora_virtual_mic)
+  target_link_libraries(quelmora_program_test_support PUBLIC X11::X11 X11::Xtst quelmora_virtual_mic
+                                                      GTest::gtest)
 
   quelmora_test(program_exit_tests
     SOURCES linux/program_exit_test.cpp
     LIBS quelmora_program_test_support quelmora_x11_test_support quelmora_virtual_mic
-    PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
+    PROPERTIES RUN_SERIAL TRUE RESOURCE_LOCK quelmora_instance_name TIMEOUT 120)
   target_compile_definitions(program_exit_tests PRIVATE QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
   add_dependencies(program_exit_tests quelmora)
 
@@ -36,7 +48,7 @@ if(QUELMORA_LINUX)
     SOURCES linux/program_e2e_test.cpp
     LIBS quelmora_program_test_support quelmora_x11_test_support quelmora_virtual_mic
          quelmora_panel_qt
-    PROPERTIES RUN_SERIAL TRUE TIMEOUT 180)
+    PROPERTIES RUN_SERIAL TRUE RESOURCE_LOCK quelmora_instance_name TIMEOUT 180)
   target_compile_definitions(program_e2e_tests PRIVATE QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
   add_dependencies(program_e2e_tests quelmora)
 
@@ -44,7 +56,7 @@ if(QUELMORA_LINUX)
     SOURCES linux/program_window_manager_test.cpp
     LIBS quelmora_program_test_support quelmora_x11_test_support quelmora_virtual_mic
          quelmora_panel_qt
-    PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
+    PROPERTIES RUN_SERIAL TRUE RESOURCE_LOCK quelmora_instance_name TIMEOUT 120)
   target_compile_definitions(program_window_manager_tests PRIVATE
                              QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
   add_dependencies(program_window_manager_tests quelmora)
@@ -77,9 +89,7 @@ if(QUELMORA_LINUX)
   quelmora_test(wayland_session_tests
     SOURCES linux/wayland_session_test.cpp linux/weston_server.cpp
     LIBS quelmora_program_test_support quelmora_virtual_mic quelmora_x11_action
-    PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
+    PROPERTIES RUN_SERIAL TRUE RESOURCE_LOCK quelmora_instance_name TIMEOUT 120)
   target_compile_definitions(wayland_session_tests PRIVATE QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
   add_dependencies(wayland_session_tests quelmora)
-
-  unset(CMAKE_CROSSCOMPILING_EMULATOR)
 endif()

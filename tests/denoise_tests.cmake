@@ -19,6 +19,7 @@ quelmora_test(denoise_suppressor_tests
   SOURCES suppressor_state_test.cpp suppressor_spectral_analysis_test.cpp
     suppressor_speech_presence_test.cpp suppressor_synthesis_test.cpp suppressor_test.cpp
     suppressor_golden_test.cpp suppressor_kernels_test.cpp
+    eight_lane_suppressor_kernels.cpp
   LIBS quelmora_denoise quelmora_loop quelmora_test_support)
 target_compile_definitions(denoise_suppressor_tests PRIVATE
   QUELMORA_SPEECH_CLIPS="${QUELMORA_SPEECH_CLIPS}")

@@ -25,11 +25,11 @@ TEST(RealFftPlanTest, IdenticalToTheRecurrenceTransform) {
   std::uniform_int_distribution<int> sample(-32768, 32767);
   std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
   std::uniform_int_distribution<int> exponent(-30, 30);
-  for (FftKernel kernel : SupportedFftKernels()) {
+  for (Isa kernel : FftIsas()) {
     // Up to 2048: past the largest size the wide kernels run in their own buffer, where a
     // few trials show the hand-over.
     for (uint32_t n = 2; n <= 2048; n *= 2) {
-      SCOPED_TRACE("n=" + std::to_string(n) + " kernel " + std::to_string(int(kernel)));
+      SCOPED_TRACE("n=" + std::to_string(n) + " kernel " + std::string(IsaName(kernel)));
       const RealFftPlan plan(n, kernel);
       const int trials = n <= 1024 ? 200 : 20;
       for (int trial = 0; trial < trials; ++trial) {
@@ -57,9 +57,9 @@ TEST(RealFftPlanTest, SignedZerosKeepTheRecurrenceTransformsBits) {
   std::mt19937_64 rng(7);
   std::bernoulli_distribution negative(0.5);
   std::uniform_int_distribution<int> sample(-32768, 32767);
-  for (FftKernel kernel : SupportedFftKernels()) {
+  for (Isa kernel : FftIsas()) {
     for (uint32_t n = 2; n <= 2048; n *= 2) {
-      SCOPED_TRACE("n=" + std::to_string(n) + " kernel " + std::to_string(int(kernel)));
+      SCOPED_TRACE("n=" + std::to_string(n) + " kernel " + std::string(IsaName(kernel)));
       const RealFftPlan plan(n, kernel);
       std::uniform_int_distribution<uint32_t> position(1, n);
       for (int trial = 0; trial < 20; ++trial) {

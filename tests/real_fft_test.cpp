@@ -85,7 +85,8 @@ TEST(RealFftTest, EdgeCasesOfThePackedLayout) {
               [](size_t i) {
                 if (i == 0) return 1.0;
                 if (i == 1) return -1.0;
-                const double k = double(i / 2);
+                const size_t pair = i / 2;  // bins 2k and 2k+1 hold cos and sin of k
+                const double k = double(pair);
                 return i % 2 == 0 ? std::cos(2 * kPi * k / n) : std::sin(2 * kPi * k / n);
               }),
        1e-7},

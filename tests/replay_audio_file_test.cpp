@@ -31,7 +31,7 @@ class ReplayAudioFileTest : public testing::Test {
   template <typename T>
   std::string Write(const std::string& name, int format, int rate, int channels,
                     const std::vector<T>& interleaved) {
-    const std::string path = (dir_ / name).string();
+    std::string path = (dir_ / name).string();
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
@@ -48,7 +48,7 @@ class ReplayAudioFileTest : public testing::Test {
   }
 
   std::string WriteText(const std::string& name, const std::string& text) {
-    const std::string path = (dir_ / name).string();
+    std::string path = (dir_ / name).string();
     std::ofstream(path) << text;
     return path;
   }

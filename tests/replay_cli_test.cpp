@@ -85,7 +85,7 @@ class ReplayCliTest : public testing::Test {
 
   std::string WriteSamples(const std::string& name, const std::vector<int16_t>& samples,
                            int rate = 16000) {
-    const std::string path = (dir_ / name).string();
+    std::string path = (dir_ / name).string();
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
@@ -95,6 +95,45 @@ class ReplayCliTest : public testing::Test {
     sf_write_short(file, samples.data(), sf_count_t(samples.size()));
     sf_close(file);
     return path;
+  }
+
+  // A 16-bit mono WAV file of `dataBytes` of silence whose header says `rate`, written byte by
+  // byte: libsndfile itself would not write some of these rates.
+  std::string CraftedWav(const std::string& name, uint32_t rate, uint32_t dataBytes) {
+    const auto le32 = [](std::string& out, uint32_t v) {
+      for (int i = 0; i < 4; ++i)
+        out += char((v >> (8 * i)) & 0xff);
+    };
+    const auto le16 = [](std::string& out, uint16_t v) {
+      out += char(v & 0xff);
+      out += char(v >> 8);
+    };
+    std::string header = "RIFF";
+    le32(header, 36 + dataBytes);
+    header += "WAVEfmt ";
+    le32(header, 16);
+    le16(header, 1);  // PCM
+    le16(header, 1);  // mono
+    le32(header, rate);
+    le32(header, uint32_t(uint64_t{rate} * 2));
+    le16(header, 2);
+    le16(header, 16);
+    header += "data";
+    le32(header, dataBytes);
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << header;
+    fs::resize_file(path, header.size() + dataBytes);
+    return path.string();
+  }
+
+  // The largest resident size of a replay of `file`, in kilobytes, as GNU time measures it (the
+  // test's own size would count in its children's rusage); -1 when the replay failed.
+  long PeakKilobytes(const std::string& file) {
+    const fs::path measured = dir_ / "peak";
+    const std::string command = "/usr/bin/time -f %M -o '" + measured.string() + "' '" +
+                                QUELMORA_REPLAY_BINARY + "' '" + file + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return -1;
+    return std::stol(ReadAll(measured));
   }
 
   static void ExpectRefused(const ReplayRun& run) {
@@ -199,6 +238,45 @@ TEST_F(ReplayCliTest, RecordingsShorterThanOneLoopFrameReportNoFrames) {
   EXPECT_NE(one.out.find("\"frames\":1,"), std::string::npos) << one.out;
 }
 
+TEST_F(ReplayCliTest, HeadersOfRatesNoRecordingHasAreRefusedBeforeAnythingIsRead) {
+  for (const uint32_t rate : {1u, 4000u, 7999u, 384001u, 1000000000u}) {
+    SCOPED_TRACE(rate);
+    const std::string path = CraftedWav("rate.wav", rate, 4096);
+    for (const auto& args :
+         {std::vector<std::string>{path}, std::vector<std::string>{"--suggest", "--jsonl", path}}) {
+      const ReplayRun run = Replay(args);
+      ExpectRefused(run);
+      EXPECT_NE(run.err.find(" " + std::to_string(rate) +
+                             " Hz; solo se leen grabaciones de 8000 a 384000 Hz"),
+                std::string::npos)
+          << run.err;
+    }
+  }
+}
+
+TEST_F(ReplayCliTest, ThePlainReplayOfAnyRateInRangeStaysInBoundedMemory) {
+  const long base = PeakKilobytes(CraftedWav("base.wav", 16000, 2 * 16000));
+  ASSERT_GT(base, 0);
+  struct Case {
+    uint32_t rate;
+    uint32_t seconds;
+  };
+  // The most upsampling, for two minutes; the most downsampling, for ten seconds.
+  for (auto [rate, seconds] : {Case{8000, 120}, Case{384000, 10}}) {
+    SCOPED_TRACE(rate);
+    const std::string file = CraftedWav("long.wav", rate, 2 * rate * seconds);
+    const ReplayRun run = Replay({file});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Tramas: " + std::to_string(seconds * 100 - 1) + " ("),
+              std::string::npos)
+        << run.out;
+    // The sanitizer's quarantine keeps freed memory resident for a while.
+    if (!QUELMORA_REPLAY_SANITIZED) {
+      EXPECT_LT(PeakKilobytes(file), base + 4096);
+    }
+  }
+}
+
 // The replay clip in another container, cut to `keep` of its bytes.
 std::string ReplayCliTest::CutCopy(const std::string& name, int format, double keep) {
   SF_INFO in{};
@@ -207,7 +285,7 @@ std::string ReplayCliTest::CutCopy(const std::string& name, int format, double k
   std::vector<int16_t> samples(static_cast<size_t>(in.frames));
   sf_read_short(source, samples.data(), sf_count_t(samples.size()));
   sf_close(source);
-  const std::string path = (dir_ / name).string();
+  std::string path = (dir_ / name).string();
   SF_INFO out{};
   out.samplerate = in.samplerate;
   out.channels = 1;

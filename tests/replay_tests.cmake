@@ -21,7 +21,8 @@ quelmora_test(replay_cli_tests SOURCES replay_cli_test.cpp LIBS PkgConfig::SNDFI
 target_compile_definitions(replay_cli_tests PRIVATE
   QUELMORA_REPLAY_BINARY="$<TARGET_FILE:quelmora-replay>"
   QUELMORA_REPLAY_CLIP="${replay_pa_clip}"
-  QUELMORA_REPLAY_SPEECH_CLIP="${replay_speech_clip}")
+  QUELMORA_REPLAY_SPEECH_CLIP="${replay_speech_clip}"
+  QUELMORA_REPLAY_SANITIZED=$<BOOL:${QUELMORA_SANITIZE}>)
 add_dependencies(replay_cli_tests quelmora-replay replay_clips)
 
 # The normal build against the sanitizer build beside it (build -> build-asan).
@@ -63,7 +64,8 @@ add_dependencies(replay_suggest_tests quelmora-replay replay_tuning_clips)
 if(QUELMORA_LINUX)
   find_package(Qt6 REQUIRED COMPONENTS Gui)
   quelmora_test(replay_listen_plot_tests
-    SOURCES linux/replay_listen_plot_test.cpp
+    SOURCES linux/replay_listen_plot_test.cpp linux/replay_output_files_test.cpp
+            linux/small_disk.cpp
     LIBS quelmora_replay_io quelmora_replay_process quelmora_virtual_mic Qt6::Gui
          PkgConfig::SNDFILE
     PROPERTIES RESOURCE_LOCK virtual_mic TIMEOUT 120)

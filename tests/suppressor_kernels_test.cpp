@@ -4,6 +4,7 @@
 // frame through whole recordings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "denoise/suppressor.h"
 #include "denoise/synthesis.h"
 #include "test_support/raw_clip.h"
+#include "tests/eight_lane_kernels.h"
 
 namespace quelmora {
 namespace {
@@ -77,14 +79,32 @@ void ExpectSameState(const SuppressorState& a, const SuppressorState& b) {
   EXPECT_EQ(a.frameNumber, b.frameNumber);
 }
 
-std::vector<SuppressorKernel> WideKernels() {
-  std::vector<SuppressorKernel> kernels = SupportedSuppressorKernels();
+std::vector<Isa> WideKernels() {
+  std::vector<Isa> kernels = SuppressorIsas();
   kernels.erase(kernels.begin());
   return kernels;
 }
 
-std::string KernelName(SuppressorKernel kernel) {
-  return "kernel " + std::to_string(int(kernel));
+std::string KernelName(Isa kernel) {
+  return "kernel " + std::string(IsaName(kernel));
+}
+
+// Every wide table for the worker's sizes: the processor's, and the eight-lane schedule on
+// emulated lanes, which runs where the processor has no AVX-512.
+struct WideTable {
+  std::string name;
+  SuppressorKernels kernels;
+};
+
+std::vector<WideTable> WideTables() {
+  SuppressorParams params{};
+  SuppressorState state{};
+  SetUpSuppressor(params, state);
+  std::vector<WideTable> tables;
+  for (Isa kernel : WideKernels())
+    tables.push_back({KernelName(kernel), PickSuppressorKernels(kernel, params)});
+  tables.push_back({"eight emulated lanes", EightLaneSuppressorKernels()});
+  return tables;
 }
 
 // A state in which every bin's values are drawn independently: powers and ratios over many
@@ -179,18 +199,18 @@ TEST(SuppressorKernelsTest, EveryStageMatchesThePlainLoopOnRandomStates) {
          SuppressFrame(s, p, input.data(), output.data());
        }},
   };
-  for (SuppressorKernel kernel : WideKernels()) {
+  for (const WideTable& table : WideTables()) {
     for (int trial = 0; trial < 300; ++trial) {
       for (int16_t& s : input)
         s = int16_t(trial % 7 == 0 ? 0 : sample(rng) >> (trial % 16));
       SuppressorState drawn = fresh;
       Randomize(drawn, rng, trial % 9);
       for (const Stage& stage : stages) {
-        SCOPED_TRACE(KernelName(kernel) + ", " + stage.name + ", trial " + std::to_string(trial));
+        SCOPED_TRACE(table.name + ", " + stage.name + ", trial " + std::to_string(trial));
         SuppressorState plain = drawn;
         SuppressorState wide = drawn;
-        plain.kernel = SuppressorKernel::kPlain;
-        wide.kernel = kernel;
+        UseSuppressorKernels(Isa::kPlain, params, plain);
+        wide.kernels = table.kernels;
         stage.run(params, plain);
         const std::vector<int16_t> plainOutput = output;
         stage.run(params, wide);
@@ -238,13 +258,13 @@ TEST(SuppressorKernelsTest, TheFrameSumRunsInBinOrder) {
   ASSERT_EQ(float(tinyFirst / m), low);
 
   SuppressorState plain = state;
-  plain.kernel = SuppressorKernel::kPlain;
+  UseSuppressorKernels(Isa::kPlain, params, plain);
   EstimateSpeechAbsence(params, plain);
   EXPECT_EQ(plain.absenceProb[1], 1.0f);
-  for (SuppressorKernel kernel : WideKernels()) {
-    SCOPED_TRACE(KernelName(kernel));
+  for (const WideTable& table : WideTables()) {
+    SCOPED_TRACE(table.name);
     SuppressorState wide = state;
-    wide.kernel = kernel;
+    wide.kernels = table.kernels;
     EstimateSpeechAbsence(params, wide);
     ExpectSameBits(plain.absenceProb, wide.absenceProb, "absenceProb");
   }
@@ -265,16 +285,19 @@ TEST(SuppressorKernelsTest, WholeRecordingsMatchThePlainLoopFrameByFrame) {
     extremes[i] = 20000;
   recordings.push_back(extremes);
 
-  for (SuppressorKernel kernel : WideKernels()) {
+  for (const WideTable& table : WideTables()) {
+    // The SSE2 table is the plain one but for the smoothing, which the tests above cover bit
+    // for bit: whole recordings on it would only lengthen the sanitizer run.
+    if (table.kernels.isa == Isa::kSse2) continue;
     for (size_t r = 0; r < recordings.size(); ++r) {
-      SCOPED_TRACE(KernelName(kernel) + ", recording " + std::to_string(r));
+      SCOPED_TRACE(table.name + ", recording " + std::to_string(r));
       const std::vector<int16_t>& signal = recordings[r];
       SuppressorParams params{};
       SuppressorState plain{};
       SetUpSuppressor(params, plain);
-      plain.kernel = SuppressorKernel::kPlain;
+      UseSuppressorKernels(Isa::kPlain, params, plain);
       SuppressorState wide = plain;
-      wide.kernel = kernel;
+      wide.kernels = table.kernels;
       std::vector<int16_t> plainOutput(160);
       std::vector<int16_t> wideOutput(160);
       for (size_t frame = 0; (frame + 3) * 160 <= signal.size(); ++frame) {
@@ -285,6 +308,95 @@ TEST(SuppressorKernelsTest, WholeRecordingsMatchThePlainLoopFrameByFrame) {
         }
         SuppressFrame(plain, params, input, plainOutput.data());
         SuppressFrame(wide, params, input, wideOutput.data());
+        ASSERT_EQ(plainOutput, wideOutput) << "frame " << frame;
+        ExpectSameState(plain, wide);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// Sizes the wide loops were not written for: each group whose vectors the sizes do not fill
+// is refused at set-up and runs the plain loops, so a wide kernel never reads or writes past
+// the state's arrays and every frame still gives the plain loops' bits.
+struct SizeCase {
+  int32_t fftSize;
+  int32_t windowLength;
+  int32_t hopSize;
+  bool spectralWide;
+  bool presenceWide;
+  bool synthesisWide;
+};
+
+const SizeCase kSizeCases[] = {
+    {512, 400, 160, true, true, true},     // the worker's sizes
+    {256, 200, 80, false, false, false},   // a window that fills no whole vector
+    {256, 192, 96, true, false, false},    // fewer bins than the presence loops take
+    {1024, 800, 320, true, false, false},  // more bins than they take
+    {512, 392, 160, false, true, true},    // a window that is not whole vectors
+    {512, 400, 100, true, true, false},    // a hop that is not whole sixteen-sample blocks
+    {512, 400, 528, true, true, false},    // a hop past the transform
+};
+
+SuppressorParams ParamsOfSize(const SizeCase& size) {
+  SuppressorParams params{};
+  InitSuppressorParams(params);
+  params.fftSize = size.fftSize;
+  params.windowLength = size.windowLength;
+  params.hopSize = size.hopSize;
+  return params;
+}
+
+TEST(SuppressorKernelsTest, SizesTheWideLoopsDoNotTakeAreRefusedAtSetUp) {
+  for (Isa kernel : WideKernels()) {
+    for (const SizeCase& size : kSizeCases) {
+      SCOPED_TRACE(KernelName(kernel) + ", fftSize " + std::to_string(size.fftSize) + ", window " +
+                   std::to_string(size.windowLength) + ", hop " + std::to_string(size.hopSize));
+      // A group the sizes fit is the kernel's own, as at the worker's sizes; one they do not
+      // fit is the plain loops. The smoothing takes any size.
+      const SuppressorKernels picked = PickSuppressorKernels(kernel, ParamsOfSize(size));
+      const SuppressorKernels own = PickSuppressorKernels(kernel, ParamsOfSize(kSizeCases[0]));
+      EXPECT_EQ(picked.spectral.updatePowers, size.spectralWide
+                                                  ? own.spectral.updatePowers
+                                                  : PlainSpectralKernels().updatePowers);
+      EXPECT_EQ(picked.noiseTracking.updateNoiseEstimate,
+                size.spectralWide ? own.noiseTracking.updateNoiseEstimate
+                                  : PlainNoiseTrackingKernels().updateNoiseEstimate);
+      EXPECT_EQ(picked.presence.computeGain,
+                size.presenceWide ? own.presence.computeGain : PlainPresenceKernels().computeGain);
+      EXPECT_EQ(picked.synthesis.overlapAdd,
+                size.synthesisWide ? own.synthesis.overlapAdd : PlainSynthesisKernels().overlapAdd);
+      EXPECT_EQ(picked.smoothing.smoothedMeans, own.smoothing.smoothedMeans);
+    }
+  }
+}
+
+TEST(SuppressorKernelsTest, OtherSizesRunFrameByFrameLikeThePlainLoops) {
+  std::mt19937_64 rng(2048);
+  std::normal_distribution<double> noise(0.0, 2000.0);
+  for (Isa kernel : WideKernels()) {
+    for (const SizeCase& size : kSizeCases) {
+      if (size.hopSize > size.windowLength) continue;  // frames overlap in the window
+      SCOPED_TRACE(KernelName(kernel) + ", fftSize " + std::to_string(size.fftSize) + ", window " +
+                   std::to_string(size.windowLength) + ", hop " + std::to_string(size.hopSize));
+      const SuppressorParams params = ParamsOfSize(size);
+      SuppressorState plain{};
+      InitSuppressorState(params, plain);
+      UseSuppressorKernels(Isa::kPlain, params, plain);
+      SuppressorState wide = plain;
+      UseSuppressorKernels(kernel, params, wide);
+      std::vector<int16_t> input(size_t(params.windowLength));
+      std::vector<int16_t> plainOutput(size_t(params.hopSize));
+      std::vector<int16_t> wideOutput(size_t(params.hopSize));
+      for (int frame = 0; frame < 40; ++frame) {
+        // Noise, then a tone in it: both the noise and the speech updates.
+        for (size_t i = 0; i < input.size(); ++i) {
+          const double tone = frame >= 20 ? 8000.0 * std::sin(0.07 * double(frame * 160 + i)) : 0;
+          input[i] = int16_t(std::clamp(noise(rng) + tone, -32768.0, 32767.0));
+        }
+        const bool removeNoise = frame % 10 < 7;
+        SuppressNextFrame(plain, params, removeNoise, input.data(), plainOutput.data());
+        SuppressNextFrame(wide, params, removeNoise, input.data(), wideOutput.data());
         ASSERT_EQ(plainOutput, wideOutput) << "frame " << frame;
         ExpectSameState(plain, wide);
         if (HasFailure()) return;

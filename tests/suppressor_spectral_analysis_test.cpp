@@ -107,11 +107,11 @@ TEST(SmoothAcrossBinsTest, IdenticalToThePlainDoubleRoundedSums) {
         v = trial % 7 == 0 ? 0.0f : std::ldexp(mantissa(rng), exponent(rng));
       std::vector<float> plain(size_t(n) + 1, 0.0f);
       PlainSmoothAcrossBins(source.data(), plain.data(), n);
-      for (SuppressorKernel kernel : SupportedSuppressorKernels()) {
+      for (Isa kernel : SuppressorIsas()) {
         std::vector<float> fast(size_t(n) + 1, 0.0f);
-        SmoothAcrossBins(source.data(), fast.data(), n, kernel);
+        SmoothAcrossBins(source.data(), fast.data(), n, BinSmoothingKernelsFor(kernel));
         ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)), 0)
-            << "kernel " << int(kernel);
+            << "kernel " << IsaName(kernel);
       }
     }
   }

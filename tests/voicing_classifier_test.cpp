@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "detect/voicing_classifier.h"
+#include "detect/voicing/voicing_classifier.h"
 
 namespace quelmora {
 namespace {

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "detect/voicing_autocorrelation.h"
-#include "detect/voicing_classifier.h"
-#include "detect/voicing_lpc.h"
+#include "detect/voicing/voicing_autocorrelation.h"
+#include "detect/voicing/voicing_classifier.h"
+#include "detect/voicing/voicing_lpc.h"
+#include "tests/eight_lane_kernels.h"
 
 namespace quelmora {
 namespace {
@@ -68,14 +69,19 @@ class RandomWindows {
 class VoicingKernelsTest : public ::testing::TestWithParam<int> {
  protected:
   const VoicingKernels& Reference() const { return SupportedVoicingKernels().front(); }
-  const VoicingKernels& Kernels() const { return SupportedVoicingKernels()[GetParam()]; }
+  // Past the processor's kernels: the eight-lane schedule on emulated lanes, which runs where
+  // the processor has no AVX-512.
+  const VoicingKernels& Kernels() const {
+    const auto supported = SupportedVoicingKernels();
+    return GetParam() < int(supported.size()) ? supported[GetParam()] : EightLaneVoicingKernels();
+  }
 };
 
 TEST(VoicingKernelsListTest, ReferenceFirstAndWidestActive) {
   const auto supported = SupportedVoicingKernels();
   ASSERT_FALSE(supported.empty());
-  EXPECT_EQ(supported.front().autocorrelate, &AutocorrelateReference);
-  EXPECT_EQ(supported.front().inverseFilter, &InverseFilterReference);
+  EXPECT_EQ(supported.front().autocorrelate, &AutocorrelatePlain);
+  EXPECT_EQ(supported.front().inverseFilter, &InverseFilterPlain);
   EXPECT_EQ(&ActiveVoicingKernels(), &supported.back());
 }
 
@@ -146,12 +152,14 @@ TEST_P(VoicingKernelsTest, ClassifierBuffersAndVerdictsMatchThePlainLoops) {
 
 // Every wider path the processor supports, each against the plain loops (path 0).
 INSTANTIATE_TEST_SUITE_P(EverySupportedPath, VoicingKernelsTest,
-                         ::testing::Range(1, static_cast<int>(SupportedVoicingKernels().size())),
+                         ::testing::Range(1,
+                                          static_cast<int>(SupportedVoicingKernels().size()) + 1),
                          [](const ::testing::TestParamInfo<int>& path) {
-                           return std::string(SupportedVoicingKernels()[path.param].name);
+                           const auto supported = SupportedVoicingKernels();
+                           return std::string(path.param < int(supported.size())
+                                                  ? supported[path.param].name
+                                                  : EightLaneVoicingKernels().name);
                          });
-// A processor with no wider path has nothing to compare.
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VoicingKernelsTest);
 
 }  // namespace
 }  // namespace quelmora

@@ -4,10 +4,10 @@
 #include <array>
 #include <vector>
 
-#include "detect/voicing_autocorrelation.h"
-#include "detect/voicing_classifier.h"
-#include "detect/voicing_filters.h"
-#include "detect/voicing_lpc.h"
+#include "detect/voicing/voicing_autocorrelation.h"
+#include "detect/voicing/voicing_classifier.h"
+#include "detect/voicing/voicing_filters.h"
+#include "detect/voicing/voicing_lpc.h"
 
 namespace quelmora {
 namespace {

@@ -18,11 +18,18 @@ packages=(
   at-spi2-core python3-pyatspi python3-gi dbus
   # tests: a headless Wayland compositor with XWayland
   weston xwayland
+  # platform: the compositor's virtual pointer and keyboard, the panel native on Wayland, the
+  # desktop notice; tests: a headless sway, xdg-shell for the tests' own window, a session bus
+  libwayland-dev libwayland-bin qt6-wayland sway wayland-protocols dbus-daemon
   pulseaudio pulseaudio-utils espeak-ng sox
   # tests: a Debian 12 virtual machine whose kernel has /dev/uinput (built with debootstrap)
   qemu-system-x86 debootstrap busybox-static kmod cpio e2fsprogs
   # tests: the Python model the engine is checked against
   python3
+  # tests: the tuning window read as a screen reader reads it (a session bus, AT-SPI)
+  dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  # tests: a process's peak memory
+  time
   # tests: the menu entry and the metainfo validators, the manual pages' formatter
   desktop-file-utils appstream groff-base
   # the Windows build, cross-compiled and tested under wine (the wine wrapper is only recommended
@@ -30,6 +37,8 @@ packages=(
   g++-mingw-w64-x86-64-posix wine64 wine
   # the Windows installer
   nsis
+  # the test command's check of the sources with the tree's .clang-tidy
+  clang-tidy
   "$@"
 )
 

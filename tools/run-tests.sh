@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds the program, the sanitizer engine builds and the Windows build
-# (with its wine prefix), starts a virtual microphone, and runs every test.
+# (with its wine prefix), starts a virtual microphone, runs every test, and checks the format
+# and clang-tidy's findings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,4 +30,7 @@ ctest --test-dir build-asan --output-on-failure -j 2 || status=1
 ctest --test-dir build-tsan --output-on-failure -j 2 -L threads || status=1
 ctest --test-dir build --output-on-failure -j 2 || status=1
 ctest --test-dir build-win --output-on-failure -j 2 || status=1
+# The habits the tree keeps: clang-format's layout, and clang-tidy's checks on the build's sources.
+tools/check-format.sh || status=1
+tools/run-tidy.sh build || status=1
 exit $status

@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 
 #include "app/action_output_choice.h"
+#include "app/linux/desktop_notification.h"
 #include "detect/output/uinput/uinput_device_open.h"
+#include "detect/output/wayland/wayland_action_output.h"
 #include "detect/output/x11/x11_action_output.h"
 #include "detect/output/x11/x_server_probe.h"
 
@@ -15,6 +17,11 @@ std::unique_ptr<ActionOutput> OpenDesktopActionOutput(std::FILE* console) {
   desktop.xServer = ProbeXServer();
   // Set once while the application object was built, before the worker thread started.
   desktop.panelOnWayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  // libwayland finds the compositor as Xlib finds the X server: through the session's own
+  // WAYLAND_DISPLAY, not a setting of the program.
+  desktop.openCompositorInput = [](std::FILE* out) -> std::unique_ptr<ActionOutput> {
+    return OpenWaylandActionOutput(out);
+  };
   desktop.openVirtualDevice = [](std::FILE* out) -> std::unique_ptr<ActionOutput> {
     return OpenUinputActionOutput(out);
   };
@@ -23,6 +30,7 @@ std::unique_ptr<ActionOutput> OpenDesktopActionOutput(std::FILE* console) {
     if (!output->Available()) return nullptr;
     return output;
   };
+  desktop.notify = &ShowDesktopNotification;
   return ChooseActionOutput(desktop, console);
 }
 

@@ -15,7 +15,8 @@ namespace quelmora {
 // Centres a top-level window, frame and all, in an area when it is first shown. A window
 // manager frames and places the window only after it is mapped, so for a moment after the
 // first show the window is put back in the centre whenever its frame is elsewhere; without a
-// window manager the first placement is exact.
+// window manager the first placement is exact. A native Wayland client cannot place its
+// windows at all: there the compositor places the panel, and centring does nothing.
 class FrameCentring : public QObject {
  public:
   // Watches `window` (and is owned by it); `area` gives the rectangle to centre in.

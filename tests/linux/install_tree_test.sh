@@ -19,7 +19,9 @@ id=org.quelmora.Quelmora
 expected=(
   bin/quelmora
   bin/quelmora-replay
+  bin/quelmora-ajuste
   share/applications/$id.desktop
+  share/applications/$id.Ajuste.desktop
   share/metainfo/$id.metainfo.xml
   share/icons/hicolor/16x16/apps/$id.png
   share/icons/hicolor/32x32/apps/$id.png
@@ -28,6 +30,7 @@ expected=(
   share/icons/hicolor/scalable/apps/$id.svg
   share/man/man1/quelmora.1.gz
   share/man/man1/quelmora-replay.1.gz
+  share/man/man1/quelmora-ajuste.1.gz
   share/doc/quelmora/copyright
 )
 # udev rules of the platform pieces go where udev reads them under the prefix.
@@ -39,13 +42,18 @@ for file in "${expected[@]}"; do
 done
 
 # Hints and warnings count as failures too: a clean entry prints nothing.
-report=$(desktop-file-validate "$prefix/share/applications/$id.desktop" 2>&1) || true
-[ -z "$report" ] || fail "desktop-file-validate: $report"
+for entry in $id $id.Ajuste; do
+  report=$(desktop-file-validate "$prefix/share/applications/$entry.desktop" 2>&1) || true
+  [ -z "$report" ] || fail "desktop-file-validate $entry: $report"
+done
+# The tuning window's entry starts the installed tuning program.
+grep -qx 'Exec=quelmora-ajuste' "$prefix/share/applications/$id.Ajuste.desktop" ||
+  fail "$id.Ajuste.desktop does not start quelmora-ajuste"
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >/dev/null ||
   fail "appstreamcli: $(appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml")"
 
 # The manual pages format without a warning, as lintian formats them.
-for page in quelmora quelmora-replay; do
+for page in quelmora quelmora-replay quelmora-ajuste; do
   warnings=$(zcat "$prefix/share/man/man1/$page.1.gz" |
     LC_ALL=C.UTF-8 groff -man -ww -z -k -Tutf8 2>&1 >/dev/null) || true
   [ -z "$warnings" ] || fail "$page(1): $warnings"

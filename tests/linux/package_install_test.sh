@@ -43,12 +43,20 @@ done
 sox -n -r 16000 -c 1 -b 16 "$out/silence.wav" trim 0 1
 /usr/bin/quelmora-replay --plot "$out/silence.png" "$out/silence.wav" >/dev/null
 [ -s "$out/silence.png" ]
-# In a network namespace of their own, as under ctest: a copy of the program running elsewhere
-# on this machine holds the one-instance name, and the program under test would hand over to it.
+# Each enters a network namespace of its own, as under ctest: a copy of the program running
+# elsewhere on this machine never holds their one-instance name.
+QUELMORA_PROGRAM_UNDER_TEST=/usr/bin/quelmora "$build/tests/program_e2e_tests"
+QUELMORA_PROGRAM_UNDER_TEST=/usr/bin/quelmora "$build/tests/program_exit_tests"
+# The installed tuning window, driven as in the build tree, in a network namespace too.
 isolated=()
-unshare --net --map-root-user true 2>/dev/null && isolated=(unshare --net --map-root-user)
-QUELMORA_PROGRAM_UNDER_TEST=/usr/bin/quelmora "${isolated[@]}" "$build/tests/program_e2e_tests"
-QUELMORA_PROGRAM_UNDER_TEST=/usr/bin/quelmora "${isolated[@]}" "$build/tests/program_exit_tests"
+if [ "$(id -u)" -eq 0 ]; then
+  unshare --net true 2>/dev/null && isolated=(unshare --net)
+else
+  unshare --net --map-current-user true 2>/dev/null && isolated=(unshare --net --map-current-user)
+fi
+"${isolated[@]}" /usr/bin/python3 "$source_dir/tests/linux/tuning_window_test.py" \
+  /usr/bin/quelmora-ajuste /usr/bin/quelmora-replay "$build/tests/tuning_screenshot" \
+  "$build/tests/tuning-clips" "$source_dir" "$out"
 
 "${apt[@]}" purge quelmora >/dev/null
 left=()

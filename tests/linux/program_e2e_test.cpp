@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +14,7 @@
 
 #include "panel/qt/qt_panel_view.h"
 #include "resources/resource_ids.h"
+#include "tests/linux/other_user_socket.h"
 #include "tests/linux/program_process.h"
 #include "tests/linux/qt_test_application.h"
 #include "tests/linux/virtual_mic.h"
@@ -24,6 +26,7 @@ namespace quelmora {
 namespace {
 
 using test_support::DescribeStatus;
+using test_support::OtherUserSocket;
 using test_support::ProgramProcess;
 using test_support::Shell;
 using test_support::X11Desktop;
@@ -229,6 +232,45 @@ TEST_F(ProgramEndToEndTest, ASecondStartBringsTheHiddenPanelBackAndEndsWithZero)
   ProgramProcess third(QUELMORA_PROGRAM, {}, ProgramEnvironment());
   EXPECT_NE(desktop_.WaitForTopLevel("Quelmora", true, kWindowTimeoutMs), 0u);
   EXPECT_TRUE(third.Running()) << third.Output();
+}
+
+// The name a start of this user asks first.
+std::string InstanceName() {
+  return "quelmora-" + std::to_string(getuid());
+}
+
+TEST_F(ProgramEndToEndTest, AnotherUsersListenerOnTheNameNeitherStopsTheProgramNorItsSecondStart) {
+  OtherUserSocket squatter(OtherUserSocket::Kind::kListen, InstanceName());
+  if (!squatter.Started()) GTEST_SKIP() << "the test cannot become another user (needs root)";
+
+  ProgramProcess first(QUELMORA_PROGRAM, {}, ProgramEnvironment());
+  const unsigned long panel = desktop_.WaitForTopLevel("Quelmora", true, kWindowTimeoutMs);
+  ASSERT_NE(panel, 0u) << first.Output();
+  EXPECT_TRUE(first.Running());
+
+  // The user's own second start still finds the first and brings its panel back.
+  HideIntoTray(panel);
+  ProgramProcess second(QUELMORA_PROGRAM, {}, ProgramEnvironment());
+  const std::optional<int> status = second.WaitForExit(kWindowTimeoutMs);
+  ASSERT_TRUE(status.has_value()) << "the second start still runs";
+  EXPECT_EQ(second.Output(), "Quelmora ya está en marcha\n");
+  EXPECT_TRUE(desktop_.WaitForViewable(panel, true, kWindowTimeoutMs)) << "panel still hidden";
+}
+
+TEST_F(ProgramEndToEndTest, OnlyAConnectionOfTheSameUserBringsThePanelBack) {
+  ProgramProcess program(QUELMORA_PROGRAM, {}, ProgramEnvironment());
+  const unsigned long panel = desktop_.WaitForTopLevel("Quelmora", true, kWindowTimeoutMs);
+  ASSERT_NE(panel, 0u);
+  HideIntoTray(panel);
+
+  {
+    OtherUserSocket caller(OtherUserSocket::Kind::kConnect, InstanceName());
+    if (!caller.Started()) GTEST_SKIP() << "the test cannot become another user (needs root)";
+    EXPECT_FALSE(desktop_.WaitForViewable(panel, true, kQuietMs)) << "another user showed it";
+  }
+  ASSERT_TRUE(test_support::ConnectToAbstractName(InstanceName()));
+  EXPECT_TRUE(desktop_.WaitForViewable(panel, true, kWindowTimeoutMs)) << "panel still hidden";
+  EXPECT_TRUE(program.Running());
 }
 
 }  // namespace

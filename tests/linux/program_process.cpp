@@ -57,8 +57,14 @@ ProgramProcess::ProgramProcess(const std::string& path, const std::vector<std::s
       replaced = replaced || key == name;
     if (!replaced) variables.push_back(entry);
   }
-  for (const auto& [key, value] : given)
+  bool platformGiven = false;
+  for (const auto& [key, value] : given) {
     variables.push_back(key + "=" + value);
+    platformGiven = platformGiven || key == "QT_QPA_PLATFORM";
+  }
+  // Qt would pick Wayland wherever a Wayland display is in reach: tests that want another
+  // platform say so, the rest expect X.
+  if (!platformGiven) variables.emplace_back("QT_QPA_PLATFORM=xcb");
 
   std::vector<char*> argv{const_cast<char*>(path.c_str())};
   for (const std::string& argument : arguments)

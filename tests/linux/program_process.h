@@ -12,8 +12,8 @@ namespace quelmora::test_support {
 
 // A child process of the test (`path` searched in $PATH): the given environment on top of the
 // test's own, without the caller's Wayland display and session bus and with a runtime folder
-// of its own (XDG_RUNTIME_DIR) unless given; standard output and standard error kept in files.
-// Killed on destruction if still running.
+// of its own (XDG_RUNTIME_DIR) unless given, and Qt's X platform (xcb) unless another is named;
+// standard output and standard error kept in files. Killed on destruction if still running.
 class ProgramProcess {
  public:
   using Environment = std::vector<std::pair<std::string, std::string>>;

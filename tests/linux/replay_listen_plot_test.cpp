@@ -103,9 +103,11 @@ TEST(ReplayListenTest, CtrlCEndsTheRecordingAndStillReportsAndSaves) {
 TEST(ReplayListenTest, AMicrophoneThatCannotBeOpenedExitsTwoWithTheOpenMessage) {
   ReplayProcessOptions options;
   options.environment = {{"PULSE_SERVER", "unix:/nonexistent/quelmora/native"}};
-  const ReplayProcessResult run = Replay({"--listen", "2"}, options);
+  // Standard output is the report alone: the message goes to standard error.
+  const ReplayProcessResult run = Replay({"--listen", "2", "--jsonl"}, options);
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.out.rfind("Error al abrir el dispositivo de audio A/D ", 0), 0u) << run.out;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("Error al abrir el dispositivo de audio A/D ", 0), 0u) << run.err;
 }
 
 QRgb Rgb(uint32_t colour) {
@@ -169,7 +171,9 @@ TEST(ReplayPlotTest, AnSvgIsWrittenAtTheSameSize) {
   const ReplayProcessResult unwritable =
       Replay({"--plot", "/nonexistent/dir/x.png", Clip("clean")});
   EXPECT_EQ(unwritable.exitCode, 1);
-  EXPECT_NE(unwritable.err.find("no se pudo escribir el dibujo"), std::string::npos);
+  EXPECT_EQ(unwritable.err,
+            "quelmora-replay: no se puede escribir «/nonexistent/dir/x.png»: la carpeta no "
+            "existe\n");
 }
 
 }  // namespace

@@ -19,6 +19,12 @@ namespace quelmora {
 namespace {
 
 constexpr sf_count_t kChunkFrames = 4096;
+// The rates a microphone or a recording really has; a header that says otherwise is refused
+// before anything is read, as no conversion of it would mean anything.
+constexpr int kLowestRate = 8000;
+constexpr int kHighestRate = 384000;
+// At most this many samples of a multi-channel file are read at a time.
+constexpr sf_count_t kChunkSamples = 65536;
 constexpr double kFullScale = 32768.0;  // libsndfile's normalisation of 16-bit samples
 
 std::string Quoted(const std::string& path) {
@@ -63,6 +69,11 @@ std::string Open(const std::string& path, bool raw, OpenFile& file) {
   file.sound = sf_open_fd(file.fd, SFM_READ, &file.info, SF_FALSE);
   if (file.sound == nullptr || file.info.channels < 1 || file.info.samplerate < 1) {
     return Quoted(path) + " no es un archivo de audio que se pueda leer";
+  }
+  if (file.info.samplerate < kLowestRate || file.info.samplerate > kHighestRate) {
+    return Quoted(path) + " dice estar grabado a " + std::to_string(file.info.samplerate) +
+           " Hz; solo se leen grabaciones de " + std::to_string(kLowestRate) + " a " +
+           std::to_string(kHighestRate) + " Hz";
   }
   return {};
 }
@@ -121,6 +132,7 @@ struct AudioFileReader::Parts {
   std::vector<double> mono;
   std::vector<double> resampled;
   std::unique_ptr<Resampler> resampler;
+  sf_count_t framesPerRead = kChunkFrames;
 };
 
 AudioFileReader::AudioFileReader(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
@@ -149,8 +161,15 @@ std::unique_ptr<AudioFileReader> AudioFileReader::Open(const std::string& path, 
     }
   }
   if (conversion.converted) {
-    parts->interleaved.resize(size_t(kChunkFrames) * size_t(info.channels));
-    parts->mono.resize(size_t(kChunkFrames));
+    // Bounded pieces: no more than a chunk's worth of output from one read at any rate, and no
+    // more than kChunkSamples samples however many channels the file has.
+    sf_count_t frames = std::min<sf_count_t>(kChunkFrames, kChunkSamples / info.channels);
+    if (conversion.resampled) {
+      frames = std::min<sf_count_t>(frames, kChunkFrames * info.samplerate / kSampleRate);
+    }
+    parts->framesPerRead = std::max<sf_count_t>(frames, 1);
+    parts->interleaved.resize(size_t(parts->framesPerRead) * size_t(info.channels));
+    parts->mono.resize(size_t(parts->framesPerRead));
   }
   // libsndfile announces SF_COUNT_MAX for a stream whose length it cannot tell.
   if (info.frames > 0 && info.frames != SF_COUNT_MAX) {
@@ -210,7 +229,7 @@ bool AudioFileReader::RefillDirect() {
 bool AudioFileReader::RefillConverted() {
   Parts& p = *parts_;
   const int channels = p.file.info.channels;
-  sf_count_t got = sf_readf_double(p.file.sound, p.interleaved.data(), kChunkFrames);
+  sf_count_t got = sf_readf_double(p.file.sound, p.interleaved.data(), p.framesPerRead);
   if (got < 0) got = 0;
   conversion_.framesRead += got;
   for (sf_count_t i = 0; i < got; ++i) {

@@ -12,13 +12,13 @@
 #include "tools/replay/audio_file_frame_source.h"
 #include "tools/replay/listen.h"
 #include "tools/replay/plot_layout.h"
+#include "tools/replay/recording_saver.h"
 #include "tools/replay/replay_options.h"
 #include "tools/replay/replay_report.h"
 #include "tools/replay/replay_run.h"
 #include "tools/replay/replay_trace.h"
 #include "tools/replay/suggest.h"
 #include "tools/replay/suggest_report.h"
-#include "tools/replay/wav_writer.h"
 
 namespace {
 
@@ -66,16 +66,8 @@ std::optional<std::vector<int16_t>> Input(const quelmora::ReplayOptions& options
   return std::move(decoded.audio.samples);
 }
 
-std::string Title(const quelmora::ReplayOptions& o) {
-  const int scale = static_cast<int>(o.LevelScale());
-  return o.file + "  ·  umbral " + std::to_string(scale - o.thresholdPosition) + " (posición " +
-         std::to_string(o.thresholdPosition) + " de " + std::to_string(scale) +
-         "), eliminar ruido " + (o.noiseRemoval ? "sí" : "no") + ", duración " +
-         std::to_string(o.durationLimitA) + " a " + std::to_string(o.durationLimitB) + " tramas";
-}
-
 std::string Plot(const quelmora::ReplayTrace& trace, const quelmora::ReplayOptions& options) {
-  return quelmora::WritePlot(options.plotFile, {trace, options, Title(options)});
+  return quelmora::WritePlot(options.plotFile, {trace, options, PlotTitle(options)});
 }
 
 }  // namespace
@@ -96,6 +88,14 @@ int main(int argc, char** argv) {
     return Fail(WritePlot({}, {ReplayTrace{}, options, {}}), kExitBadInput);
   }
 
+  // The folder is checked before the recording, which would otherwise be lost.
+  std::unique_ptr<RecordingSaver> saver;
+  if (!options.saveFile.empty()) {
+    std::string error;
+    saver = RecordingSaver::Prepare(options.saveFile, options.listenSeconds, error);
+    if (saver == nullptr) return Fail(error, kExitWriteFailed);
+  }
+
   // A plain replay of a file streams it, so memory does not grow with the file; listening and
   // suggesting keep the whole recording, which the suggestion replays more than once.
   std::optional<std::vector<int16_t>> samples;
@@ -109,10 +109,14 @@ int main(int argc, char** argv) {
     if (reader == nullptr) return Fail(error, kExitBadInput);
   }
   if (options.listenSeconds != 0) options.file = "(micrófono)";
-  if (!options.saveFile.empty()) {
-    if (const std::string error = SaveWav(options.saveFile, *samples); !error.empty()) {
-      return Fail(error, kExitWriteFailed);
+  // A recording that could not be kept is still reported: the session is not lost twice.
+  int exitCode = 0;
+  if (saver != nullptr) {
+    if (const std::string error = saver->Save(*samples); !error.empty()) {
+      Fail(error, kExitWriteFailed);
+      exitCode = kExitWriteFailed;
     }
+    saver.reset();
   }
 
   const int64_t noiseFrames = int64_t{options.noiseSeconds} * kSampleRate / kFrameLength;
@@ -174,5 +178,5 @@ int main(int argc, char** argv) {
       return Fail(error, kExitWriteFailed);
     }
   }
-  return Finish();
+  return Finish(exitCode);
 }

@@ -10,6 +10,14 @@ int PlotColumnOfFrame(int64_t frame, int64_t frames) {
   return PlotLayout::kLeft + static_cast<int>(frame * PlotLayout::kPlotWidth / span);
 }
 
+std::string PlotTitle(const ReplayOptions& o) {
+  const int scale = static_cast<int>(o.LevelScale());
+  return o.file + "  ·  umbral " + std::to_string(scale - o.thresholdPosition) + " (posición " +
+         std::to_string(o.thresholdPosition) + " de " + std::to_string(scale) +
+         "), eliminar ruido " + (o.noiseRemoval ? "sí" : "no") + ", duración " +
+         std::to_string(o.durationLimitA) + " a " + std::to_string(o.durationLimitB) + " tramas";
+}
+
 std::vector<PlotColumn> PlotColumns(const std::vector<TracedFrame>& frames) {
   std::vector<PlotColumn> columns(PlotLayout::kPlotWidth);
   std::vector<int64_t> counts(columns.size()), voiced(columns.size());

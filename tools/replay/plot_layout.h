@@ -59,6 +59,9 @@ struct PlotInput {
   std::string title;
 };
 
+// The picture's title: the recording's name and the settings of the run.
+std::string PlotTitle(const ReplayOptions& options);
+
 // Draws the run into a .png or .svg file. Returns an empty string, or the error in one line.
 bool PlotAvailable();
 std::string WritePlot(const std::string& path, const PlotInput& input);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/replay/replay_options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -77,9 +79,15 @@ class Parser {
         return !o.help;
       case Kind::kText:
         if (value.empty()) return Fail(name + " necesita un nombre de archivo");
-        if (entry.name == "--save") o.saveFile = value;
+        if (entry.name == "--save") {
+          if (!HasExtension(value, ".wav") && !HasExtension(value, ".flac") &&
+              !HasExtension(value, ".ogg")) {
+            return Fail("--save guarda en .wav, .flac u .ogg, no " + Quoted(value));
+          }
+          o.saveFile = value;
+        }
         if (entry.name == "--plot") {
-          if (!value.ends_with(".svg") && !value.ends_with(".png")) {
+          if (!HasExtension(value, ".svg") && !HasExtension(value, ".png")) {
             return Fail("--plot dibuja en .svg o .png, no " + Quoted(value));
           }
           o.plotFile = value;
@@ -162,6 +170,15 @@ class Parser {
 
 float ReplayOptions::LevelScale() const {
   return noiseRemoval ? kLevelScaleWithNoiseRemoval : kLevelScaleWithoutNoiseRemoval;
+}
+
+bool HasExtension(std::string_view path, std::string_view extension) {
+  if (path.size() <= extension.size()) return false;
+  const std::string_view tail = path.substr(path.size() - extension.size());
+  return std::equal(tail.begin(), tail.end(), extension.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  });
 }
 
 ParsedOptions ParseReplayOptions(const std::vector<std::string>& args) {
@@ -257,7 +274,7 @@ std::string ReplayUsage() {
          "                           archivo (Ctrl-C termina antes), 1 a " +
          listenMost +
          "\n"
-         "  --save ARCHIVO.wav       guardar lo grabado con --listen\n"
+         "  --save ARCHIVO.wav       guardar lo grabado con --listen (.wav, .flac u .ogg)\n"
          "  --plot ARCHIVO           dibujar la pasada en ARCHIVO.svg o ARCHIVO.png\n"
          "  --suggest                proponer los valores del panel: la grabación empieza con\n"
          "                           el ruido de la sala, luego los sonidos del usuario;\n"

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "detect/detection_settings.h"
@@ -49,6 +50,9 @@ struct ParsedOptions {
 // `--` ends the options. Without an explicit threshold position, switching noise removal off
 // gives the panel's rescaled default, 45.
 ParsedOptions ParseReplayOptions(const std::vector<std::string>& args);
+
+// True when `path` ends with `extension` (".wav"), in any case.
+bool HasExtension(std::string_view path, std::string_view extension);
 
 // The --help text, one option per line.
 std::string ReplayUsage();

@@ -20,30 +20,43 @@ const char* JsonBool(bool value) {
 
 }  // namespace
 
-void WriteSuggestionText(std::FILE* out, const Suggestion& suggestion,
-                         const SuggestionOutcome& outcome, int32_t noiseSeconds) {
-  const ReplayOptions& o = suggestion.options;
+std::vector<SuggestionLine> SuggestionLines(const ReplayOptions& o) {
   const int32_t scale = static_cast<int32_t>(o.LevelScale());
   const int32_t lower = std::min(o.durationLimitA, o.durationLimitB);
   const int32_t upper = std::max(o.durationLimitA, o.durationLimitB);
+  return {
+      {"Eliminar ruido", Ticked(o.noiseRemoval)},
+      {"Umbral / Nivel de señal", "nivel " + std::to_string(scale - o.thresholdPosition) +
+                                      ", deslizador en la posición " +
+                                      std::to_string(o.thresholdPosition) + " de " +
+                                      std::to_string(scale) + " contando desde arriba"},
+      {"Duración ventana de captura", "un deslizador en " + std::to_string(lower) +
+                                          " y el otro en " + std::to_string(upper) +
+                                          " (centésimas de segundo: de " + SecondsOfFrames(lower) +
+                                          " s a " + SecondsOfFrames(upper) + " s)"},
+      {"Sordos", Ticked(o.acceptUnvoiced)},
+      {"Sonoros", Ticked(o.acceptVoiced)},
+      {"Permitir doble click", Ticked(o.allowDoubleClick)},
+      {"Acción", o.actionIndex == 0 ? "Boton Izdo Raton" : "Tecla \"ENTER\""},
+  };
+}
+
+void WriteSuggestionText(std::FILE* out, const Suggestion& suggestion,
+                         const SuggestionOutcome& outcome, int32_t noiseSeconds) {
   std::fprintf(out,
                "\nValores propuestos para el panel (ruido de la sala en los primeros %d s: nivel "
                "hasta %.1f; sonidos encontrados: %" PRId64 "):\n",
                noiseSeconds, double(suggestion.roomLevel), suggestion.sounds);
-  std::fprintf(out, "  Eliminar ruido:               %s\n", Ticked(o.noiseRemoval));
-  std::fprintf(out,
-               "  Umbral / Nivel de señal:      nivel %d, deslizador en la posición %d de %d "
-               "contando desde arriba\n",
-               scale - o.thresholdPosition, o.thresholdPosition, scale);
-  std::fprintf(out,
-               "  Duración ventana de captura:  un deslizador en %d y el otro en %d (centésimas "
-               "de segundo: de %s s a %s s)\n",
-               lower, upper, SecondsOfFrames(lower).c_str(), SecondsOfFrames(upper).c_str());
-  std::fprintf(out, "  Sordos:                       %s\n", Ticked(o.acceptUnvoiced));
-  std::fprintf(out, "  Sonoros:                      %s\n", Ticked(o.acceptVoiced));
-  std::fprintf(out, "  Permitir doble click:         %s\n", Ticked(o.allowDoubleClick));
-  std::fprintf(out, "  Acción:                       %s\n",
-               o.actionIndex == 0 ? "Boton Izdo Raton" : "Tecla \"ENTER\"");
+  // The values line up in one column; the captions are counted in characters, not bytes.
+  constexpr size_t kValueColumn = 30;
+  for (const SuggestionLine& line : SuggestionLines(suggestion.options)) {
+    std::string caption = std::string(line.control) + ":";
+    size_t characters = 0;
+    for (const char c : caption)
+      characters += (static_cast<unsigned char>(c) & 0xc0) != 0x80 ? 1 : 0;
+    caption.append(kValueColumn - std::min(characters, kValueColumn - 1), ' ');
+    std::fprintf(out, "  %s%s\n", caption.c_str(), line.value.c_str());
+  }
   std::fprintf(out, "Con estos valores: %" PRId64 " sonidos disparados, %" PRId64 " rechazados",
                outcome.fired, outcome.rejected);
   if (outcome.rejected != 0) {

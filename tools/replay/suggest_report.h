@@ -3,10 +3,22 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "tools/replay/suggest.h"
 
 namespace quelmora {
+
+// One value to set: the panel control's own caption and what to do with it.
+struct SuggestionLine {
+  const char* control;
+  std::string value;
+};
+
+// The proposal in the panel's words, one line per control, "Eliminar ruido" first (it changes
+// the threshold slider's scale).
+std::vector<SuggestionLine> SuggestionLines(const ReplayOptions& proposal);
 
 // The values to set, in the panel's own words, and how the replay of them went.
 void WriteSuggestionText(std::FILE* out, const Suggestion& suggestion,

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // --listen on PulseAudio: the program's own capture device behind the capture ring.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -30,10 +32,18 @@ void ExitUnopened(int) {
 }
 
 Recording Listen(int32_t seconds, std::FILE* err) {
+  // The ring says why the microphone cannot be opened on standard output, as the program does;
+  // here standard output is the report (JSON lines, say), so the message goes to standard error.
+  std::fflush(stdout);
+  const int report = dup(STDOUT_FILENO);
+  dup2(STDERR_FILENO, STDOUT_FILENO);
   SetFatalExitHook(&ExitUnopened);
   CaptureFrameSource source(std::make_unique<PulseCaptureDevice>());
   source.Open();
   SetFatalExitHook(nullptr);
+  std::fflush(stdout);
+  dup2(report, STDOUT_FILENO);
+  close(report);
 
   interrupted = 0;
   struct sigaction action = {};

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // --plot with Qt's painter: PNG through QImage, SVG through Qt SVG's generator, both offscreen.
-#include <QFileInfo>
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QSvgGenerator>
-#include <algorithm>
-#include <cmath>
 
+#include "tools/replay/atomic_output_file.h"
 #include "tools/replay/module_entries.h"
 #include "tools/replay/plot_layout.h"
-#include "tools/replay/replay_report.h"
+#include "tools/replay/qt/plot_painter.h"
+#include "tools/replay/replay_options.h"
 
 namespace quelmora {
 namespace {
@@ -32,189 +31,37 @@ void EnsureGuiApplication() {
   static QGuiApplication application(argc, argv);
 }
 
-QColor Colour(uint32_t rgb) {
-  return QColor::fromRgb(QRgb(rgb));
-}
-
-// A step of 1, 2 or 5 times a power of ten giving at most `most` steps over `span`.
-double NiceStep(double span, int most) {
-  double step = 0.01;
-  for (;;) {
-    for (double m : {1.0, 2.0, 5.0}) {
-      if (span / (step * m) <= most) return step * m;
-    }
-    step *= 10;
+// The picture as the bytes of its file. It is a fixed number of columns, so it stays small
+// whatever the recording's length; the file itself is then written by the tool, which checks
+// every write (Qt's SVG writer does not say when its device fails).
+QByteArray Draw(const std::string& path, const PlotInput& input) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (HasExtension(path, ".svg")) {
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(QSize(L::kWidth, L::kHeight));
+    svg.setViewBox(QRect(0, 0, L::kWidth, L::kHeight));
+    svg.setTitle("quelmora-replay");
+    PaintPlot(svg, input);
+  } else {
+    QImage image(L::kWidth, L::kHeight, QImage::Format_RGB32);
+    PaintPlot(image, input);
+    if (!image.save(&buffer, "PNG")) bytes.clear();
   }
-}
-
-QString SecondsLabel(double seconds, double step) {
-  return QString::number(seconds, 'f', step < 1 ? (step < 0.1 ? 2 : 1) : 0) + " s";
-}
-
-class Painter {
- public:
-  Painter(QPainter& p, const PlotInput& input) : p_(p), input_(input) {
-    const ReplayTrace& t = input.trace;
-    frames_ = static_cast<int64_t>(t.frames.size()) + 1;
-    float loudest = 0;
-    for (const TracedFrame& f : t.frames)
-      loudest = std::max(loudest, f.level);
-    top_ = std::max(double(input.options.LevelScale()), std::ceil(double(loudest) / 10) * 10);
-  }
-
-  void Draw() {
-    p_.fillRect(0, 0, L::kWidth, L::kHeight, Qt::white);
-    Utterances();
-    LevelAxis();
-    Threshold();
-    Level();
-    Strips();
-    TimeAxis();
-    Title();
-  }
-
- private:
-  int Y(double level) const {
-    const double clamped = std::clamp(level, 0.0, top_);
-    return L::kPanelBottom - 1 - static_cast<int>(clamped * (L::kPanelHeight - 1) / top_);
-  }
-  int X(int64_t frame) const { return PlotColumnOfFrame(frame, frames_); }
-
-  void Utterances() {
-    int labelEnd[2] = {0, 0};
-    int row = 0;
-    const QFontMetrics metrics(p_.font());
-    for (const TracedUtterance& u : input_.trace.utterances) {
-      const bool fired = u.decision.fired;
-      const int left = X(u.start);
-      const int right = std::max(X(u.end), left + 1);
-      p_.fillRect(left, L::kTop, right - left, L::kPanelHeight,
-                  Colour(fired ? kPlotFiredFill : kPlotRejectedFill));
-      // Labels take two rows above the panel; one that would overlap is left out.
-      const QString label = QString::fromStdString(FateText(u.decision, input_.options));
-      const int width = metrics.horizontalAdvance(label);
-      if (labelEnd[row] > left) row = 1 - row;
-      if (labelEnd[row] > left) continue;
-      p_.setPen(Colour(fired ? 0x1e8449 : 0xa04000));
-      p_.drawText(left, L::kTop - 6 - row * (metrics.height() + 1), label);
-      labelEnd[row] = left + width + 6;
-      row = 1 - row;
-    }
-  }
-
-  void LevelAxis() {
-    p_.setPen(QColor(0xdd, 0xdd, 0xdd));
-    for (double level = 0; level <= top_; level += 10)
-      p_.drawLine(L::kLeft, Y(level), L::kLeft + L::kPlotWidth - 1, Y(level));
-    p_.setPen(Qt::black);
-    for (double level = 0; level <= top_; level += 10) {
-      p_.drawText(QRect(0, Y(level) - 8, L::kLeft - 8, 16), Qt::AlignRight | Qt::AlignVCenter,
-                  QString::number(level, 'f', 0));
-    }
-    p_.drawText(QRect(0, L::kTop - 20, L::kLeft - 8, 16), Qt::AlignRight, "nivel");
-    p_.drawRect(L::kLeft - 1, L::kTop - 1, L::kPlotWidth + 1, L::kPanelHeight + 1);
-  }
-
-  void Threshold() {
-    const ReplayOptions& o = input_.options;
-    const double level = double(o.LevelScale()) - o.thresholdPosition;
-    p_.setPen(QPen(Colour(kPlotThreshold), 2, Qt::DashLine));
-    p_.drawLine(L::kLeft, Y(level), L::kLeft + L::kPlotWidth - 1, Y(level));
-    p_.drawText(L::kLeft + 4, Y(level) - 4, "umbral " + QString::number(level, 'f', 0));
-  }
-
-  // One polyline down each column from its lowest to its highest level and on to the next.
-  void Level() {
-    QPolygon line;
-    const std::vector<PlotColumn> columns = PlotColumns(input_.trace.frames);
-    for (size_t c = 0; c < columns.size(); ++c) {
-      const PlotColumn& column = columns[c];
-      if (column.empty) continue;
-      const int x = L::kLeft + static_cast<int>(c);
-      const bool rising = line.isEmpty() || Y(column.low) <= line.back().y();
-      line << QPoint(x, Y(rising ? column.high : column.low));
-      if (column.low != column.high) line << QPoint(x, Y(rising ? column.low : column.high));
-    }
-    p_.setPen(QPen(Colour(kPlotLevel), 1));
-    p_.drawPolyline(line);
-  }
-
-  void Strips() {
-    const std::vector<PlotColumn> columns = PlotColumns(input_.trace.frames);
-    Strip(columns, &PlotColumn::above, L::kAboveStripTop, kPlotAboveMark);
-    Strip(columns, &PlotColumn::voiced, L::kVoicedStripTop, kPlotVoicedMark);
-    p_.setPen(Qt::black);
-    p_.drawText(QRect(0, L::kAboveStripTop - 3, L::kLeft - 8, 16), Qt::AlignRight, "encima");
-    p_.drawText(QRect(0, L::kVoicedStripTop - 3, L::kLeft - 8, 16), Qt::AlignRight, "sonora");
-  }
-
-  // One rectangle per run of marked columns.
-  void Strip(const std::vector<PlotColumn>& columns, bool PlotColumn::*marked, int top,
-             uint32_t colour) {
-    for (size_t c = 0; c < columns.size();) {
-      if (!(columns[c].*marked)) {
-        ++c;
-        continue;
-      }
-      const size_t first = c;
-      while (c < columns.size() && columns[c].*marked)
-        ++c;
-      p_.fillRect(L::kLeft + static_cast<int>(first), top, static_cast<int>(c - first),
-                  L::kStripHeight, Colour(colour));
-    }
-  }
-
-  void TimeAxis() {
-    const double seconds = double(frames_) / 100;
-    const double step = NiceStep(seconds, 16);
-    p_.setPen(Qt::black);
-    for (int i = 0; i * step <= seconds; ++i) {
-      const double t = i * step;
-      const int x = X(static_cast<int64_t>(std::llround(t * 100)));
-      p_.drawLine(x, L::kAxisTop, x, L::kAxisTop + 5);
-      p_.drawText(QRect(x - 40, L::kAxisTop + 6, 80, 16), Qt::AlignHCenter, SecondsLabel(t, step));
-    }
-    p_.drawText(QRect(L::kLeft, L::kAxisTop + 22, L::kPlotWidth, 16), Qt::AlignHCenter, "tiempo");
-  }
-
-  void Title() {
-    p_.setPen(Qt::black);
-    p_.drawText(QRect(L::kLeft, 4, L::kPlotWidth, 16), Qt::AlignLeft,
-                QString::fromStdString(input_.title));
-  }
-
-  QPainter& p_;
-  const PlotInput& input_;
-  int64_t frames_ = 1;
-  double top_ = 30;
-};
-
-void Paint(QPaintDevice& device, const PlotInput& input) {
-  QPainter p(&device);
-  QFont font = p.font();
-  font.setPixelSize(12);
-  p.setFont(font);
-  Painter(p, input).Draw();
+  return bytes;
 }
 
 std::string DrawPlot(const std::string& path, const PlotInput& input) {
   EnsureGuiApplication();
-  const QString file = QString::fromStdString(path);
-  if (file.endsWith(".svg")) {
-    QSvgGenerator svg;
-    svg.setFileName(file);
-    svg.setSize(QSize(L::kWidth, L::kHeight));
-    svg.setViewBox(QRect(0, 0, L::kWidth, L::kHeight));
-    svg.setTitle("quelmora-replay");
-    Paint(svg, input);
-    if (!QFileInfo(file).isFile() || QFileInfo(file).size() == 0) {
-      return "no se pudo escribir el dibujo " + path;
-    }
-    return {};
-  }
-  QImage image(L::kWidth, L::kHeight, QImage::Format_RGB32);
-  Paint(image, input);
-  if (!image.save(file, "PNG")) return "no se pudo escribir el dibujo " + path;
+  AtomicOutputFile file(path);
+  std::string error;
+  if (!file.Open(error)) return error;
+  const QByteArray bytes = Draw(path, input);
+  if (bytes.isEmpty()) return "no se pudo dibujar «" + path + "»";
+  if (!file.Write(bytes.constData(), size_t(bytes.size()), error)) return error;
+  if (!file.Commit(error)) return error;
   return {};
 }
 
