@@ -66,24 +66,30 @@ if(QUELMORA_LINUX)
     SOURCES linux/program_tray_menu_test.cpp
     LIBS quelmora_program_test_support quelmora_x11_test_support quelmora_virtual_mic
          quelmora_panel_qt
-    PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
+    PROPERTIES RUN_SERIAL TRUE RESOURCE_LOCK quelmora_instance_name TIMEOUT 120)
   target_compile_definitions(program_tray_menu_tests PRIVATE
                              QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
   add_dependencies(program_tray_menu_tests quelmora)
 
   # The panel through the accessibility bus (AT-SPI) and the keyboard, as a screen-reader user
-  # meets it: buses, X server and microphone of its own, in a network namespace of its own.
-  add_test(NAME panel_accessibility
-           COMMAND unshare --net --map-root-user env QUELMORA_TEST_NAMESPACE=1 /usr/bin/python3
-                   ${CMAKE_CURRENT_SOURCE_DIR}/linux/a11y/panel_accessibility_test.py
-                   $<TARGET_FILE:quelmora>)
-  set_tests_properties(panel_accessibility PROPERTIES RUN_SERIAL TRUE TIMEOUT 180)
-  # Every tray menu item on a StatusNotifier host of the tests' own (D-Bus, dbusmenu).
-  add_test(NAME tray_status_notifier
-           COMMAND unshare --net --map-root-user env QUELMORA_TEST_NAMESPACE=1 /usr/bin/python3
-                   ${CMAKE_CURRENT_SOURCE_DIR}/linux/a11y/tray_status_notifier_test.py
-                   $<TARGET_FILE:quelmora>)
-  set_tests_properties(tray_status_notifier PROPERTIES RUN_SERIAL TRUE TIMEOUT 180)
+  # meets it, and every tray menu item on a StatusNotifier host of the tests' own (D-Bus,
+  # dbusmenu): X server, buses and microphone of their own, in a network namespace of their own
+  # where one can be made.
+  if(network_as_root EQUAL 0)
+    set(private_network unshare --net)
+  elseif(network_as_user EQUAL 0)
+    set(private_network unshare --net --map-current-user)
+  else()
+    set(private_network)
+  endif()
+  foreach(script panel_accessibility tray_status_notifier)
+    add_test(NAME ${script}
+             COMMAND ${private_network} /usr/bin/python3
+                     ${CMAKE_CURRENT_SOURCE_DIR}/linux/a11y/${script}_test.py
+                     $<TARGET_FILE:quelmora>)
+    set_tests_properties(${script} PROPERTIES RUN_SERIAL TRUE
+                         RESOURCE_LOCK quelmora_instance_name TIMEOUT 180)
+  endforeach()
 
   # The program on a headless Weston with XWayland: a Wayland session without a GPU.
   quelmora_test(wayland_session_tests

@@ -2,14 +2,14 @@
 """A private desktop for the accessibility tests: an X server, a session bus, the accessibility
 bus with its registry, a virtual microphone and, when asked, a tray; then the program itself.
 
-Everything is started by the test, inside the test's own network namespace, on sockets of its
-own: nothing is taken from the caller's environment.
+Everything is started by the test on sockets of its own, inside the network namespace CTest
+starts it in (the program's one-instance name belongs to it): nothing is taken from the
+caller's environment.
 """
 import os
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 
@@ -204,10 +204,3 @@ class DesktopSession:
             subprocess.run(["bash", os.path.join(TOOLS, "virtual-mic.sh"), "stop", self.mic],
                            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(self.dir, ignore_errors=True)
-
-
-def require_namespace():
-    """The program allows one instance per network namespace: refuse to run outside one of the
-    test's own (CTest starts these tests under `unshare --net`)."""
-    if os.environ.get("QUELMORA_TEST_NAMESPACE") != "1":
-        sys.exit("run under: unshare --net --map-root-user env QUELMORA_TEST_NAMESPACE=1 ...")

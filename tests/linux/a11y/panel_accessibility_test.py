@@ -12,7 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import DesktopSession, require_namespace, wait_until  # noqa: E402
+from desktop_session import DesktopSession, wait_until  # noqa: E402
 
 PROGRAM = None
 TIMEOUT = 20
@@ -290,7 +290,6 @@ class PanelAccessibilityTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    require_namespace()
     # An installed copy when the package test asks for one, else the built program.
     PROGRAM = os.path.abspath(os.environ.get("QUELMORA_PROGRAM_UNDER_TEST") or sys.argv[1])
     sys.argv.pop(1)
