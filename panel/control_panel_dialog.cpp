@@ -17,13 +17,18 @@ struct EventBinding {
   Handler handler;
 };
 
-// The event table. Nothing reacts to the list's choice or to a trackbar's scroll moves.
-constexpr std::array<EventBinding, 14> kEventTable{{
+// The event table. Nothing reacts to the list's choice. A trackbar moved by keyboard, wheel,
+// drag or an assistive tool counts at once, as a mouse release does: the value shown is the
+// value used.
+constexpr std::array<EventBinding, 17> kEventTable{{
     {kIdStart, Notification::kClicked, &ControlPanelDialog::OnStart},
     {kIdStop, Notification::kClicked, &ControlPanelDialog::OnStop},
     {kIdThresholdSlider, Notification::kReleasedCapture, &ControlPanelDialog::OnSliderReleased},
     {kIdDurationSliderA, Notification::kReleasedCapture, &ControlPanelDialog::OnSliderReleased},
     {kIdDurationSliderB, Notification::kReleasedCapture, &ControlPanelDialog::OnSliderReleased},
+    {kIdThresholdSlider, Notification::kScrolled, &ControlPanelDialog::OnSliderScrolled},
+    {kIdDurationSliderA, Notification::kScrolled, &ControlPanelDialog::OnSliderScrolled},
+    {kIdDurationSliderB, Notification::kScrolled, &ControlPanelDialog::OnSliderScrolled},
     {kIdAcceptUnvoiced, Notification::kClicked, &ControlPanelDialog::OnSettingClicked},
     {kIdAcceptVoiced, Notification::kClicked, &ControlPanelDialog::OnSettingClicked},
     {kIdAllowDoubleClick, Notification::kClicked, &ControlPanelDialog::OnSettingClicked},
@@ -67,6 +72,12 @@ constexpr std::array<std::pair<int, bool>, 7> kEnableSet{{
     {kIdActionList, false},
 }};
 
+// Start and stop do one job between them: when one is disabled under the focus, the other takes
+// it.
+int StartStopFor(bool running) {
+  return running ? kIdStop : kIdStart;
+}
+
 enum TrayCommand { kTrayStart = 1, kTrayStop, kTrayRestore, kTrayQuit };
 
 constexpr std::array<MenuItem, 4> kTrayMenu{{
@@ -80,6 +91,10 @@ constexpr int kThresholdMinimum = 0;
 
 }  // namespace
 
+std::span<const MenuItem> TrayMenuItems() {
+  return kTrayMenu;
+}
+
 ControlPanelDialog::ControlPanelDialog(PanelView& view, DetectionContext& context,
                                        WorkerStarter startWorker)
     : view_(view), context_(context), startWorker_(std::move(startWorker)) {}
@@ -90,6 +105,9 @@ int ControlPanelDialog::DoModal() {
 }
 
 bool ControlPanelDialog::OnNotify(int id, Notification notification) {
+  // The controls report the panel's own writes too (a slider's new range or position, a check
+  // box set from the record): those are not the user's, and must not run a handler again.
+  if (ownWrites_ > 0) return false;
   for (const EventBinding& binding : kEventTable) {
     if (binding.id == id && binding.notification == notification) {
       (this->*binding.handler)();
@@ -110,6 +128,7 @@ int ControlPanelDialog::OnTrayNotify(int iconId, TrayMouseEvent event) {
 }
 
 bool ControlPanelDialog::OnInitDialog() {
+  const OwnWrites writing(*this);
   DetectionSettings& s = context_.settings;
   // The meters are attached, then the controls show the values the record holds.
   view_.AttachMeter(kIdDurationBar, context_.durationBar);
@@ -158,12 +177,17 @@ void ControlPanelDialog::OnSliderReleased() {
   UpdateData(true);
 }
 
+void ControlPanelDialog::OnSliderScrolled() {
+  UpdateData(true);
+}
+
 void ControlPanelDialog::OnSettingClicked() {
   UpdateData(true);
 }
 
 void ControlPanelDialog::OnNoiseRemovalClicked() {
   UpdateData(true);
+  const OwnWrites writing(*this);
   RescaleForNoiseRemoval(context_.settings);
   view_.SetSliderRangeMax(kIdThresholdSlider, LevelScaleMaximum());
   context_.levelMeter.SetRange(kThresholdMinimum, LevelScaleMaximum());
@@ -223,6 +247,7 @@ void ControlPanelDialog::RunTrayMenu() {
 }
 
 void ControlPanelDialog::UpdateData(bool saveAndValidate) {
+  const OwnWrites writing(*this, !saveAndValidate);
   for (const DataBinding& binding : kDataBindings) {
     SharedWord<int32_t>& field = context_.settings.*binding.field;
     switch (binding.control) {
@@ -252,9 +277,16 @@ void ControlPanelDialog::UpdateData(bool saveAndValidate) {
 }
 
 void ControlPanelDialog::ApplyEnableSet(bool running) {
+  const int focused = view_.FocusedControl();
+  bool focusDisabled = false;
   for (const auto& [id, enabledWhileRunning] : kEnableSet) {
-    view_.EnableControl(id, running == enabledWhileRunning);
+    const bool enabled = running == enabledWhileRunning;
+    view_.EnableControl(id, enabled);
+    if (id == focused && !enabled) focusDisabled = true;
   }
+  // A disabled control cannot keep the focus, and the keyboard would reach nothing: it goes to
+  // the button that now starts or stops detection.
+  if (focusDisabled) view_.FocusControl(StartStopFor(running));
 }
 
 int ControlPanelDialog::LevelScaleMaximum() const {

@@ -13,6 +13,10 @@ using WorkerStarter = std::function<void(DetectionContext&)>;
 
 inline constexpr std::string_view kTrayTip = "Quelmora";
 
+// The tray menu's items, in their order; views that must describe the menu ahead of time (a
+// notification area that draws menus itself) take them from here.
+std::span<const MenuItem> TrayMenuItems();
+
 // The control panel's behaviour, free of any toolkit: its event table, data exchange, enable
 // sets, initialisation and the notification icon. It reaches the controls only through
 // `view`. The settings and the two meters live in `context`, which outlives the panel.
@@ -35,6 +39,7 @@ class ControlPanelDialog {
   void OnStart();
   void OnStop();
   void OnSliderReleased();
+  void OnSliderScrolled();
   void OnSettingClicked();
   void OnNoiseRemovalClicked();
   void OnOK();
@@ -50,6 +55,24 @@ class ControlPanelDialog {
   void UpdateData(bool saveAndValidate);
 
  private:
+  // While alive, notifications from the controls come from the panel's own writes.
+  class OwnWrites {
+   public:
+    explicit OwnWrites(ControlPanelDialog& panel, bool active = true)
+        : panel_(panel), active_(active) {
+      if (active_) ++panel_.ownWrites_;
+    }
+    ~OwnWrites() {
+      if (active_) --panel_.ownWrites_;
+    }
+    OwnWrites(const OwnWrites&) = delete;
+    OwnWrites& operator=(const OwnWrites&) = delete;
+
+   private:
+    ControlPanelDialog& panel_;
+    bool active_;
+  };
+
   void ApplyEnableSet(bool running);
   void RunTrayMenu();
   int LevelScaleMaximum() const;
@@ -57,7 +80,8 @@ class ControlPanelDialog {
   PanelView& view_;
   DetectionContext& context_;
   WorkerStarter startWorker_;
-  bool hiddenInTray_ = false;  // "Minimizar" hid the panel into the notification area
+  bool hiddenInTray_ = false;
+  int ownWrites_ = 0;  // "Minimizar" hid the panel into the notification area
 };
 
 }  // namespace quelmora

@@ -11,9 +11,10 @@ namespace quelmora {
 // What a control or the menu bar reports to the panel; the panel's event table decides which
 // of them reach a handler.
 enum class Notification {
-  kClicked,           // a push button or check box was clicked
+  kClicked,           // a push button was pressed, or a check box changed state (mouse,
+                      // keyboard or an assistive tool), or a dialog command came
   kReleasedCapture,   // a trackbar let go of the mouse after a press on it
-  kScrolled,          // a trackbar moved by keyboard, wheel or drag
+  kScrolled,          // a trackbar moved by keyboard, wheel, drag or an assistive tool
   kSelectionChanged,  // the list's choice changed
   kMenuCommand,       // a menu command was chosen
 };
@@ -57,7 +58,12 @@ class PanelView {
   virtual void AttachMeter(int id, const MeterModel& meter) = 0;
 
   virtual void EnableControl(int id, bool enabled) = 0;
+  // Gives the focus to `id`; a hidden panel gives it when it is shown again, without being
+  // activated now.
   virtual void FocusControl(int id) = 0;
+  // The control that has the focus within the panel (or will have it when the hidden panel is
+  // shown again); 0 for none.
+  virtual int FocusedControl() const = 0;
 
   // The panel's window.
   virtual void SetWindowIcons() = 0;  // the panel's icon, big and small
@@ -71,8 +77,10 @@ class PanelView {
   // false when the notification area refused the icon.
   virtual bool AddTrayIcon(int iconId, std::string_view tip) = 0;
   virtual void RemoveTrayIcon(int iconId) = 0;
-  // Builds a pop-up menu of `items` where the mouse was at the notification and waits for the
-  // choice; returns its command, 0 when the menu closed without one.
+  // Builds a pop-up menu of `items` at the icon (where the mouse was at the notification, or
+  // the icon's place where the notification area tells it) and waits for the choice; returns
+  // its command, 0 when the menu closed without one. A notification area that showed the menu
+  // itself has the choice already: it is returned at once.
   virtual int TrackPopupMenu(std::span<const MenuItem> items) = 0;
 
   // Runs the panel's modal loop until EndDialog; returns the result given there.

@@ -61,6 +61,12 @@ struct ControlTemplate {
   std::string_view text;  // UTF-8; empty for controls that show no text
   DialogRect rect;
   uint32_t styles;
+  // What assistive technology (a screen reader, switch access) tells of the control, in the
+  // dialog's language: its name (empty: the text it shows) and what it is for (may be empty).
+  std::string_view accessibleName = {};
+  std::string_view accessibleDescription = {};
+  // For a static text: the control it labels (0: none).
+  int labelFor = 0;
 };
 
 // The initial items of a list, added in this order when the dialog is created.

@@ -61,6 +61,36 @@ if(QUELMORA_LINUX)
                              QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
   add_dependencies(program_window_manager_tests quelmora)
 
+  # Every tray menu item by mouse and by keyboard on an XEmbed notification area.
+  quelmora_test(program_tray_menu_tests
+    SOURCES linux/program_tray_menu_test.cpp
+    LIBS quelmora_program_test_support quelmora_x11_test_support quelmora_virtual_mic
+         quelmora_panel_qt
+    PROPERTIES RUN_SERIAL TRUE RESOURCE_LOCK quelmora_instance_name TIMEOUT 120)
+  target_compile_definitions(program_tray_menu_tests PRIVATE
+                             QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
+  add_dependencies(program_tray_menu_tests quelmora)
+
+  # The panel through the accessibility bus (AT-SPI) and the keyboard, as a screen-reader user
+  # meets it, and every tray menu item on a StatusNotifier host of the tests' own (D-Bus,
+  # dbusmenu): X server, buses and microphone of their own, in a network namespace of their own
+  # where one can be made.
+  if(network_as_root EQUAL 0)
+    set(private_network unshare --net)
+  elseif(network_as_user EQUAL 0)
+    set(private_network unshare --net --map-current-user)
+  else()
+    set(private_network)
+  endif()
+  foreach(script panel_accessibility tray_status_notifier)
+    add_test(NAME ${script}
+             COMMAND ${private_network} /usr/bin/python3
+                     ${CMAKE_CURRENT_SOURCE_DIR}/linux/a11y/${script}_test.py
+                     $<TARGET_FILE:quelmora>)
+    set_tests_properties(${script} PROPERTIES RUN_SERIAL TRUE
+                         RESOURCE_LOCK quelmora_instance_name TIMEOUT 180)
+  endforeach()
+
   # The program on a headless Weston with XWayland: a Wayland session without a GPU.
   quelmora_test(wayland_session_tests
     SOURCES linux/wayland_session_test.cpp linux/weston_server.cpp

@@ -130,9 +130,9 @@ TEST_F(ControlPanelDialogTest, ControlsReachTheRecordOnlyOnTheirActions) {
       {"Eliminar ruido", kIdNoiseRemoval, Notification::kClicked, true},
       {"Salir", kIdQuit, Notification::kClicked, true},
       {"list choice", kIdActionList, Notification::kSelectionChanged, false},
-      {"keys on threshold", kIdThresholdSlider, Notification::kScrolled, false},
-      {"wheel on duration A", kIdDurationSliderA, Notification::kScrolled, false},
-      {"keys on duration B", kIdDurationSliderB, Notification::kScrolled, false},
+      {"keys on threshold", kIdThresholdSlider, Notification::kScrolled, true},
+      {"wheel on duration A", kIdDurationSliderA, Notification::kScrolled, true},
+      {"assistive tool on duration B", kIdDurationSliderB, Notification::kScrolled, true},
       {"Detener", kIdStop, Notification::kClicked, false},
       {"Minimizar", kIdMinimize, Notification::kClicked, false},
       {"Acerca de", kIdAboutCommand, Notification::kMenuCommand, false},
@@ -292,6 +292,76 @@ TEST_F(ControlPanelDialogTest, NoiseRemovalRescalesTheThresholdBothWays) {
       EXPECT_LT(view.IndexOf("range-max", kIdThresholdSlider),
                 view.IndexOf("write", kIdThresholdSlider));
       EXPECT_EQ(view.Count("range-min"), 0);
+    }
+  }
+}
+
+// A toolkit reports the panel's own writes as changes too; they must not count as the user's.
+TEST_F(ControlPanelDialogTest, ThePanelsOwnWritesRunNoHandler) {
+  int echoes = 0;
+  view_.onWrite = [&](int id) {
+    ++echoes;
+    const bool isSlider =
+        id == kIdThresholdSlider || id == kIdDurationSliderA || id == kIdDurationSliderB;
+    panel_.OnNotify(id, isSlider ? Notification::kScrolled : Notification::kClicked);
+  };
+  Init();
+  EXPECT_TRUE(view_.Reads().empty());
+
+  // One rescale per click, whatever the writes report: 15 on 30 -> 45 on 90 -> 15 on 30.
+  for (int expected : {45, 15}) {
+    view_.checks[kIdNoiseRemoval] = !view_.checks[kIdNoiseRemoval];
+    view_.log.clear();
+    echoes = 0;
+    panel_.OnNotify(kIdNoiseRemoval, Notification::kClicked);
+    EXPECT_GT(echoes, 0);
+    EXPECT_EQ(settings().thresholdPosition, expected);
+    EXPECT_EQ(view_.sliders.at(kIdThresholdSlider).position, expected);
+    EXPECT_EQ(view_.Reads(), kReadOrder);
+  }
+  // A real change after them still counts.
+  view_.sliders[kIdDurationSliderA].position = 60;
+  panel_.OnNotify(kIdDurationSliderA, Notification::kScrolled);
+  EXPECT_EQ(settings().durationLimitA, 60);
+}
+
+// The focus is never left on a control that the enable set just disabled.
+TEST_F(ControlPanelDialogTest, FocusOnADisabledControlGoesToTheButtonThatTakesOver) {
+  struct Case {
+    const char* what;
+    int focusedBefore;
+    bool start;  // true: "Iniciar", false: "Detener" (from the running state)
+    int focusedAfter;
+  };
+  const Case cases[] = {
+      {"Iniciar pressed", kIdStart, true, kIdStop},
+      {"Detener pressed", kIdStop, false, kIdStart},
+      {"Iniciar from the tray, focus on Sordos", kIdAcceptUnvoiced, true, kIdStop},
+      {"Iniciar from the tray, focus on the list", kIdActionList, true, kIdStop},
+      {"focus on a slider stays", kIdThresholdSlider, true, kIdThresholdSlider},
+      {"focus on Salir stays", kIdQuit, false, kIdQuit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePanelView view;
+    DetectionContext context;
+    ControlPanelDialog panel(view, context, nullptr);
+    panel.OnInitDialog();
+    if (!c.start) panel.OnStart();
+    view.focus = c.focusedBefore;
+    view.log.clear();
+    if (c.start) {
+      panel.OnStart();
+    } else {
+      panel.OnStop();
+    }
+    EXPECT_EQ(view.focus, c.focusedAfter);
+    EXPECT_TRUE(view.IsEnabled(view.focus));
+    if (c.focusedAfter != c.focusedBefore) {
+      // After the enable set: the new button is enabled when it takes the focus.
+      EXPECT_GT(view.IndexOf("focus"), view.IndexOf("enable", kIdActionList));
+    } else {
+      EXPECT_EQ(view.Count("focus"), 0);
     }
   }
 }

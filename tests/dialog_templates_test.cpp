@@ -74,7 +74,9 @@ TEST(DialogTemplatesTest, PanelTemplateListsItsControlsInTabOrder) {
     // Every control lies within the dialog.
     EXPECT_LE(panel.controls[i].rect.x + panel.controls[i].rect.width, panel.rect.width);
   }
-  EXPECT_EQ(tabStops, (std::vector<int>{1000, 1016}));
+  // Every control that takes input, in template order.
+  EXPECT_EQ(tabStops, (std::vector<int>{1000, 1001, 1002, 1004, 1005, 1006, 1008, 1009, 1011, 1013,
+                                        1014, 1016}));
   EXPECT_TRUE(FindControl(panel, kIdStart)->styles & kDefaultPushButton);
   EXPECT_TRUE(FindControl(panel, kIdThresholdSlider)->styles & kVertical);
   EXPECT_TRUE(FindControl(panel, kIdLevelMeter)->styles & kVertical);

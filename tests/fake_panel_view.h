@@ -37,6 +37,7 @@ class FakePanelView : public PanelView {
     s.maximum = maximum;
     s.position = std::min(s.position, maximum);
     Log("range-max", id, maximum);
+    if (onWrite) onWrite(id);
   }
   int SliderPosition(int id) const override {
     Log("read", id);
@@ -46,6 +47,7 @@ class FakePanelView : public PanelView {
     Slider& s = sliders[id];
     s.position = std::clamp(position, s.minimum, std::max(s.minimum, s.maximum));
     Log("write", id, position);
+    if (onWrite) onWrite(id);
   }
 
   bool IsChecked(int id) const override {
@@ -55,6 +57,7 @@ class FakePanelView : public PanelView {
   void SetChecked(int id, bool checked) override {
     checks[id] = checked;
     Log("write", id, checked ? 1 : 0);
+    if (onWrite) onWrite(id);
   }
 
   int ListSelection(int id) const override {
@@ -80,6 +83,7 @@ class FakePanelView : public PanelView {
     focus = id;
     Log("focus", id);
   }
+  int FocusedControl() const override { return focus; }
   bool IsEnabled(int id) const { return !enabled.contains(id) || enabled.at(id); }
 
   void SetWindowIcons() override { Log("icons"); }
@@ -173,6 +177,8 @@ class FakePanelView : public PanelView {
   std::vector<std::vector<MenuItem>> menusOffered;
   std::function<int(std::span<const MenuItem>)> menuChoice;
   std::function<void()> modalScript;
+  // Called after each write to a slider or check box, as a toolkit's change signal would be.
+  std::function<void(int id)> onWrite;
   std::optional<int> endedWith;
   int aboutBoxes = 0;
   // When set, the run switch is noted at every enable call.

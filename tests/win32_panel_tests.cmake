@@ -5,7 +5,8 @@ if(TARGET quelmora_panel_win32)
   add_executable(win32_panel_view_test win32/win32_panel_view_test.cpp
                                        $<TARGET_OBJECTS:quelmora_panel_win32_resources>)
   target_link_libraries(win32_panel_view_test PRIVATE quelmora_panel_win32 GTest::gtest
-                                                      GTest::gtest_main)
+                                                      GTest::gtest_main oleacc ole32 oleaut32
+                                                      uuid)
   target_include_directories(win32_panel_view_test PRIVATE ${PROJECT_SOURCE_DIR})
   add_test(NAME win32_panel_view
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/wine_gui_run.sh

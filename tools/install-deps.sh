@@ -14,6 +14,8 @@ packages=(
   libx11-dev libxtst-dev libxrandr-dev libpulse-dev qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   # tests: a headless X server, a virtual microphone, speech clips, a tray, a window manager
   xvfb xauth x11-utils xdotool trayer openbox fonts-dejavu-core
+  # tests: the accessibility bus read as a screen reader does, a private session bus
+  at-spi2-core python3-pyatspi python3-gi dbus
   # tests: a headless Wayland compositor with XWayland
   weston xwayland
   # platform: the compositor's virtual pointer and keyboard, the panel native on Wayland, the

@@ -3,8 +3,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusInterface>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -56,6 +59,29 @@ bool TrayMouseEventOf(QSystemTrayIcon::ActivationReason reason, TrayMouseEvent& 
   return false;
 }
 
+// Where the tray menu opens: on the icon, where the notification area tells where it is. The
+// pointer's position is the fallback only: under XWayland it is the last X pointer position,
+// which need not be anywhere near the icon.
+QPoint TrayMenuPosition(const QSystemTrayIcon& icon) {
+  const QRect at = icon.geometry();
+  return at.isValid() && !at.isEmpty() ? at.center() : QCursor::pos();
+}
+
+// Whether Qt shows tray icons as StatusNotifier items on the session bus: it does when a
+// watcher says a host is registered, asked once, when the first icon is made; asked the same
+// way, once, here.
+bool NotificationAreaDrawsMenus() {
+  static const bool drawsMenus = [] {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                           QStringLiteral("/StatusNotifierWatcher"),
+                           QStringLiteral("org.kde.StatusNotifierWatcher"), bus);
+    return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
+  }();
+  return drawsMenus;
+}
+
 // A trackbar moves by a fifth of its range per page.
 void SetTrackbarSteps(QSlider& slider) {
   slider.setSingleStep(1);
@@ -69,6 +95,10 @@ QtPanelView::QtPanelView(AboutBoxRunner runAboutBox) : runAboutBox_(std::move(ru
   const DialogTemplate& dialog = PanelDialogTemplate();
   setObjectName(QString::number(dialog.id));
   setWindowTitle(Text(dialog.caption));
+  // A minimised window is named by its icon text: the same name, so that assistive technology
+  // still finds the panel by name while it is minimised.
+  setWindowIconText(Text(dialog.caption));
+  setAccessibleName(Text(dialog.caption));
   setWindowFlags(WindowFlagsFor(dialog));
   setFont(DialogFont(dialog));
   baseUnits_ = BaseUnitsOf(font());
@@ -120,7 +150,12 @@ void QtPanelView::ConnectTo(ControlPanelDialog& panel) {
     auto notify = [this, id](Notification n) { return [this, id, n] { panel_->OnNotify(id, n); }; };
     if (auto* slider = qobject_cast<TemplateSlider*>(control.widget)) {
       connect(slider, &TemplateSlider::MouseReleased, this, notify(Notification::kReleasedCapture));
-      connect(slider, &QAbstractSlider::actionTriggered, this, notify(Notification::kScrolled));
+      // Every change of value: keys, wheel, drag and an assistive tool's (which sets the value
+      // without any slider action). The panel tells its own writes apart.
+      connect(slider, &QAbstractSlider::valueChanged, this, notify(Notification::kScrolled));
+    } else if (auto* box = qobject_cast<QCheckBox*>(control.widget)) {
+      // A new state by mouse, Space or an assistive tool's toggle, which emits no click.
+      connect(box, &QAbstractButton::toggled, this, notify(Notification::kClicked));
     } else if (auto* button = qobject_cast<QAbstractButton*>(control.widget)) {
       connect(button, &QAbstractButton::clicked, this, notify(Notification::kClicked));
     } else if (auto* list = qobject_cast<QComboBox*>(control.widget)) {
@@ -244,6 +279,15 @@ void QtPanelView::FocusControl(int id) {
   Control(id)->setFocus(Qt::OtherFocusReason);
 }
 
+int QtPanelView::FocusedControl() const {
+  // The window's focus widget, also while it is hidden: the one that gets the focus back.
+  const QWidget* focused = focusWidget();
+  for (const BuiltControl& control : controls_) {
+    if (control.widget == focused) return control.id;
+  }
+  return 0;
+}
+
 void QtPanelView::SetWindowIcons() {
   setWindowIcon(PanelIcon());
 }
@@ -268,6 +312,8 @@ bool QtPanelView::HasNotificationArea() const {
 
 bool QtPanelView::AddTrayIcon(int iconId, std::string_view tip) {
   delete trayIcon_;
+  delete hostMenu_;
+  hostMenu_ = nullptr;
   trayIcon_ = new QSystemTrayIcon(PanelIcon(), this);
   trayIcon_->setObjectName(QString::number(iconId));
   trayIcon_->setToolTip(Text(tip));
@@ -275,9 +321,35 @@ bool QtPanelView::AddTrayIcon(int iconId, std::string_view tip) {
           [this, iconId](QSystemTrayIcon::ActivationReason reason) {
             TrayMouseEvent event{};
             if (!TrayMouseEventOf(reason, event)) return;
-            trayNotifyPosition_ = QCursor::pos();
-            panel_->OnTrayNotify(iconId, event);
+            trayNotifyPosition_ = TrayMenuPosition(*trayIcon_);
+            // Handled once the icon's own event handler has returned: restoring the panel
+            // removes the icon, and the notification area's icon widget goes with it, so it must
+            // not be on the stack then (neither must a menu loop run inside it).
+            QMetaObject::invokeMethod(
+                this, [this, iconId, event] { panel_->OnTrayNotify(iconId, event); },
+                Qt::QueuedConnection);
           });
+  if (NotificationAreaDrawsMenus()) {
+    // The host shows this menu and reports the chosen item; the panel then runs its menu as
+    // for a right click, and the view answers it with that item.
+    hostMenu_ = new QMenu(this);
+    hostMenu_->setObjectName(QStringLiteral("trayMenu"));
+    for (const MenuItem& item : TrayMenuItems()) {
+      QAction* action = hostMenu_->addAction(Text(item.text));
+      const int command = item.command;
+      connect(action, &QAction::triggered, this, [this, iconId, command] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, iconId, command] {
+              hostMenuChoice_ = command;
+              panel_->OnTrayNotify(iconId, TrayMouseEvent::kRightButtonUp);
+              hostMenuChoice_ = 0;
+            },
+            Qt::QueuedConnection);
+      });
+    }
+    trayIcon_->setContextMenu(hostMenu_);
+  }
   trayIcon_->show();
   trayWatch_.start();
   return true;
@@ -290,15 +362,28 @@ void QtPanelView::RemoveTrayIcon(int iconId) {
   // Deleted later: the removal may come from the icon's own signal.
   trayIcon_->deleteLater();
   trayIcon_ = nullptr;
+  if (hostMenu_ != nullptr) {
+    hostMenu_->deleteLater();
+    hostMenu_ = nullptr;
+  }
 }
 
 int QtPanelView::TrackPopupMenu(std::span<const MenuItem> items) {
+  // Already chosen in the notification area's own menu.
+  if (hostMenuChoice_ != 0) return hostMenuChoice_;
   QMenu menu;
   menu.setObjectName(QStringLiteral("trayMenu"));
   for (const MenuItem& item : items) {
     menu.addAction(Text(item.text))->setData(item.command);
   }
-  const QAction* chosen = menu.exec(trayNotifyPosition_);
+  // An item can also be triggered from outside the menu's own input, by an assistive tool's
+  // action: that choice counts too, and closes the menu.
+  const QAction* chosen = nullptr;
+  connect(&menu, &QMenu::triggered, &menu, [&menu, &chosen](QAction* action) {
+    chosen = action;
+    menu.close();
+  });
+  if (const QAction* picked = menu.exec(trayNotifyPosition_)) chosen = picked;
   return chosen != nullptr ? chosen->data().toInt() : 0;
 }
 

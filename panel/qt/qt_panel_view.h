@@ -13,6 +13,7 @@
 #include "panel/qt/qt_dialog_builder.h"
 
 class QAction;
+class QMenu;
 class QMenuBar;
 class QProgressBar;
 class QSystemTrayIcon;
@@ -62,6 +63,7 @@ class QtPanelView final : public QDialog, public PanelView {
   void AttachMeter(int id, const MeterModel& meter) override;
   void EnableControl(int id, bool enabled) override;
   void FocusControl(int id) override;
+  int FocusedControl() const override;
   void SetWindowIcons() override;
   void ShowNormalAndActivate() override;
   void Hide() override;
@@ -106,6 +108,10 @@ class QtPanelView final : public QDialog, public PanelView {
   MeterChangeSignal* meterChanges_ = nullptr;
   std::unique_ptr<MeterWakeNotifier> meterWake_;
   QSystemTrayIcon* trayIcon_ = nullptr;
+  // A notification area that draws the icon's menu itself (a StatusNotifier host) is given the
+  // menu ahead of time; the item it reports chosen is the answer to the panel's next menu.
+  QMenu* hostMenu_ = nullptr;
+  int hostMenuChoice_ = 0;
   QTimer trayWatch_;  // while the icon is shown: is the notification area still there?
   QPoint trayNotifyPosition_;
   QEventLoop* modalLoop_ = nullptr;

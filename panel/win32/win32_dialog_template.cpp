@@ -56,6 +56,14 @@ DWORD KindStyle(const ControlTemplate& control) {
   return 0;
 }
 
+// A trackbar or a progress bar draws no text: its window text is its accessible name, which
+// Active Accessibility and UI Automation report for it.
+std::string_view WindowTextOf(const ControlTemplate& control) {
+  const bool drawsNoText =
+      control.kind == ControlKind::kTrackbar || control.kind == ControlKind::kProgressBar;
+  return drawsNoText && control.text.empty() ? control.accessibleName : control.text;
+}
+
 }  // namespace
 
 std::wstring Widen(std::string_view utf8) {
@@ -133,7 +141,7 @@ std::vector<WORD> BuildDialogTemplate(const DialogTemplate& dialog) {
     for (const wchar_t* c = ControlClassName(control.kind); *c != 0; ++c)
       out.push_back(*c);
     out.push_back(0);
-    PutString(out, control.text);
+    PutString(out, WindowTextOf(control));
     PutWord(out, 0);  // no creation data
   }
   return out;

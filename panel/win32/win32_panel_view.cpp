@@ -277,7 +277,16 @@ void Win32PanelView::EnableControl(int id, bool enabled) {
 
 void Win32PanelView::FocusControl(int id) {
   focusId_ = id;
+  // Setting the focus in a hidden panel would activate it and take the keyboard from the
+  // application the user works in: it waits until the panel is shown again.
+  if (!IsWindowVisible(window_)) return;
   SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(id)), TRUE);
+}
+
+int Win32PanelView::FocusedControl() const {
+  if (!IsWindowVisible(window_)) return focusId_;
+  HWND focused = GetFocus();
+  return focused != nullptr && IsChild(window_, focused) ? GetDlgCtrlID(focused) : 0;
 }
 
 void Win32PanelView::SetWindowIcons() {
@@ -288,9 +297,12 @@ void Win32PanelView::SetWindowIcons() {
 void Win32PanelView::ShowNormalAndActivate() {
   ShowWindow(window_, SW_SHOWNORMAL);
   SetForegroundWindow(window_);
+  if (focusId_ != 0) FocusControl(focusId_);
 }
 
 void Win32PanelView::Hide() {
+  // The control to give the focus back to when the panel is shown again.
+  focusId_ = FocusedControl();
   ShowWindow(window_, SW_HIDE);
 }
 

@@ -55,6 +55,7 @@ class Win32PanelView final : public PanelView {
   void AttachMeter(int id, const MeterModel& meter) override;
   void EnableControl(int id, bool enabled) override;
   void FocusControl(int id) override;
+  int FocusedControl() const override;
   void SetWindowIcons() override;
   void ShowNormalAndActivate() override;
   void Hide() override;

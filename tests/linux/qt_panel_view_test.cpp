@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -105,9 +107,13 @@ TEST_F(QtPanelViewTest, LaysOutTheTemplateInDialogUnits) {
   EXPECT_EQ(menu[0]->text(), "&Acerca de");
   EXPECT_EQ(menu[0]->menu(), nullptr);
 
+  // Controls inside a frame are the frame's children.
   std::vector<QWidget*> widgets;
-  for (QObject* child : view_.Client()->children()) {
-    if (auto* widget = qobject_cast<QWidget*>(child)) widgets.push_back(widget);
+  for (QWidget* widget : view_.Client()->findChildren<QWidget*>()) {
+    QWidget* parent = widget->parentWidget();
+    if (parent == view_.Client() || qobject_cast<QGroupBox*>(parent) != nullptr) {
+      widgets.push_back(widget);
+    }
   }
   // Group boxes and labels are lowered behind the rest, so match by template order of creation.
   ASSERT_EQ(widgets.size(), dialog.controls.size());
@@ -131,15 +137,19 @@ TEST_F(QtPanelViewTest, LaysOutTheTemplateInDialogUnits) {
     }
     ASSERT_NE(widget, nullptr);
     const PixelRect rect = MapDialogRect(control.rect, units);
-    EXPECT_EQ(widget->x(), rect.x);
-    EXPECT_EQ(widget->y(), rect.y);
+    const QPoint at = widget->mapTo(view_.Client(), QPoint(0, 0));
+    EXPECT_EQ(at.x(), rect.x);
+    EXPECT_EQ(at.y(), rect.y);
     EXPECT_EQ(widget->width(), rect.width);
     if (control.kind != ControlKind::kComboBox) {
       EXPECT_EQ(widget->height(), rect.height);
     }
     if (widget->focusPolicy() & Qt::TabFocus) tabStops.push_back(control.id);
   }
-  EXPECT_EQ(tabStops, (std::vector<int>{kIdStart, kIdNoiseRemoval}));
+  EXPECT_EQ(tabStops,
+            (std::vector<int>{kIdStart, kIdStop, kIdThresholdSlider, kIdDurationSliderA,
+                              kIdAcceptUnvoiced, kIdAcceptVoiced, kIdActionList, kIdDurationSliderB,
+                              kIdAllowDoubleClick, kIdQuit, kIdMinimize, kIdNoiseRemoval}));
   EXPECT_TRUE(Control<QPushButton>(kIdStart)->isDefault());
 
   auto* list = Control<QComboBox>(kIdActionList);
@@ -148,6 +158,47 @@ TEST_F(QtPanelViewTest, LaysOutTheTemplateInDialogUnits) {
   EXPECT_EQ(list->itemText(1), "Tecla \"ENTER\"");
   EXPECT_EQ(Control<QProgressBar>(kIdLevelMeter)->orientation(), Qt::Vertical);
   EXPECT_EQ(Control<QProgressBar>(kIdDurationBar)->orientation(), Qt::Horizontal);
+}
+
+// A desktop asking for 16-point text: the panel's text and layout grow with it, every text
+// fits its control, and the duration frame's line stays above "Corta" and "Larga".
+TEST(QtPanelViewLargeText, GrowsWithTheDesktopsFontAndCutsNothingOff) {
+  test_support::TestApplication();
+  const QFont desktop = QApplication::font();
+  QtPanelView standard;
+  QFont large = desktop;
+  large.setPointSize(16);
+  QApplication::setFont(large);
+  QtPanelView view;
+  QApplication::setFont(desktop);
+
+  EXPECT_EQ(standard.font().pointSize(), 8);
+  EXPECT_NEAR(view.font().pointSizeF(), 8.0 * 16 / 9, 0.01);
+  EXPECT_GT(view.width(), standard.width() * 3 / 2);
+  EXPECT_GT(view.height(), standard.height() * 3 / 2);
+  const QFontMetrics metrics(view.font());
+  for (QWidget* widget : view.Client()->findChildren<QWidget*>()) {
+    SCOPED_TRACE(widget->objectName().toStdString());
+    if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+      const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                            box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+      EXPECT_LE(indicator + metrics.horizontalAdvance(box->text()), box->width());
+      EXPECT_LE(metrics.height(), box->height());
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+      EXPECT_LT(metrics.horizontalAdvance(button->text()), button->width());
+      EXPECT_LE(metrics.height(), button->height());
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+      EXPECT_LE(metrics.horizontalAdvance(label->text()), label->width());
+      EXPECT_LE(metrics.height(), label->height());
+      // Below the frame's line, which runs through the middle of the title's line.
+      const QGroupBox* frame = nullptr;
+      for (QGroupBox* group : view.Client()->findChildren<QGroupBox*>()) {
+        if (group->geometry().contains(label->geometry())) frame = group;
+      }
+      ASSERT_NE(frame, nullptr);
+      EXPECT_GT(label->y(), frame->y() + metrics.height() / 2);
+    }
+  }
 }
 
 TEST_F(QtPanelViewTest, StartsWithTheDefaultsShown) {
@@ -194,25 +245,33 @@ TEST_F(QtPanelViewTest, ThresholdSliderHasZeroAtItsTopEnd) {
   EXPECT_EQ(slider->value(), 14);
 }
 
-TEST_F(QtPanelViewTest, MouseReleasesOnSlidersReadTheControlsAndKeysDoNot) {
+// Whatever moves a slider, detection uses the value the slider shows, at once.
+TEST_F(QtPanelViewTest, EveryWayOfMovingASliderReachesTheRecordAtOnce) {
   Show();
   for (int id : {kIdThresholdSlider, kIdDurationSliderA, kIdDurationSliderB}) {
     SCOPED_TRACE(id);
     auto* slider = Control<QSlider>(id);
     const bool vertical = slider->orientation() == Qt::Vertical;
 
-    // Keys and the wheel move the thumb but read nothing.
     const int before = slider->value();
     QTest::keyClick(slider, vertical ? Qt::Key_Up : Qt::Key_Right);
     ASSERT_NE(slider->value(), before);
+    EXPECT_EQ(Recorded(id), slider->value());
+    QTest::keyClick(slider, Qt::Key_End);
+    EXPECT_EQ(Recorded(id), slider->maximum());
+    QTest::keyClick(slider, Qt::Key_PageUp);
+    EXPECT_EQ(Recorded(id), slider->value());
+
+    slider->setValue((slider->minimum() + slider->maximum()) / 2);
     const QPoint middle = slider->rect().center();
-    QWheelEvent wheel(middle, slider->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
+    const int beforeWheel = slider->value();
+    QWheelEvent wheel(middle, slider->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(slider, &wheel);
-    EXPECT_EQ(view_.SliderPosition(id), slider->value());
-    EXPECT_EQ(Recorded(id), before);
+    ASSERT_NE(slider->value(), beforeWheel);
+    EXPECT_EQ(Recorded(id), slider->value());
 
-    // A click in the groove, far from the thumb: the release reads.
+    // A click in the groove, far from the thumb.
     slider->setValue(slider->minimum());
     const QPoint farEnd = vertical ? QPoint(slider->width() / 2, slider->height() - 4)
                                    : QPoint(slider->width() - 4, slider->height() / 2);
@@ -220,23 +279,52 @@ TEST_F(QtPanelViewTest, MouseReleasesOnSlidersReadTheControlsAndKeysDoNot) {
     ASSERT_NE(slider->value(), slider->minimum());
     EXPECT_EQ(Recorded(id), slider->value());
 
-    // A drag of the thumb: nothing until the release.
+    // A drag of the thumb: the record follows the thumb, and the release reads again.
     slider->setValue(slider->minimum());
-    panel_.OnSliderReleased();
     const QPoint thumb =
         vertical ? QPoint(slider->width() / 2, 8) : QPoint(8, slider->height() / 2);
+    const QPoint dragTo =
+        vertical ? thumb + QPoint(0, slider->height() / 2) : thumb + QPoint(slider->width() / 2, 0);
     QTest::mousePress(slider, Qt::LeftButton, {}, thumb);
-    QTest::mouseMove(slider, vertical ? thumb + QPoint(0, slider->height() / 2)
-                                      : thumb + QPoint(slider->width() / 2, 0));
-    const int dragged = slider->value();
-    EXPECT_NE(dragged, slider->minimum());
-    EXPECT_EQ(Recorded(id), slider->minimum());
-    QTest::mouseRelease(slider, Qt::LeftButton, {},
-                        vertical ? thumb + QPoint(0, slider->height() / 2)
-                                 : thumb + QPoint(slider->width() / 2, 0));
+    QTest::mouseMove(slider, dragTo);
+    EXPECT_NE(slider->value(), slider->minimum());
     EXPECT_EQ(Recorded(id), slider->value());
-    EXPECT_EQ(slider->value(), dragged);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, dragTo);
+    EXPECT_EQ(Recorded(id), slider->value());
+
+    // An assistive tool sets the value through the slider's accessible value.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(slider);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->valueInterface(), nullptr);
+    accessible->valueInterface()->setCurrentValue(slider->minimum() + 3);
+    EXPECT_EQ(slider->value(), slider->minimum() + 3);
+    EXPECT_EQ(Recorded(id), slider->minimum() + 3);
   }
+}
+
+// Toggled through its accessible action, "Eliminar ruido" rescales as a click does, once.
+TEST_F(QtPanelViewTest, AnAssistiveToolsToggleActsAsAClick) {
+  Show();
+  auto toggle = [](QWidget* box) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  };
+  toggle(Control<QCheckBox>(kIdNoiseRemoval));
+  EXPECT_EQ(settings().noiseRemoval, 0);
+  EXPECT_EQ(Control<QSlider>(kIdThresholdSlider)->maximum(), 90);
+  EXPECT_EQ(Control<QSlider>(kIdThresholdSlider)->value(), 45);
+  EXPECT_EQ(settings().thresholdPosition, 45);
+  toggle(Control<QCheckBox>(kIdNoiseRemoval));
+  EXPECT_EQ(settings().noiseRemoval, 1);
+  EXPECT_EQ(Control<QSlider>(kIdThresholdSlider)->value(), 15);
+  EXPECT_EQ(settings().thresholdPosition, 15);
+
+  toggle(Control<QCheckBox>(kIdAllowDoubleClick));
+  EXPECT_EQ(settings().allowDoubleClick, 1);
+  QTest::keyClick(Control<QCheckBox>(kIdAcceptVoiced), Qt::Key_Space);
+  EXPECT_EQ(settings().acceptVoiced, 0);
 }
 
 TEST_F(QtPanelViewTest, CheckBoxClicksReachTheirHandlers) {
@@ -315,6 +403,22 @@ TEST_F(QtPanelViewTest, TrayMenuHasFourItemsActingOnTheHiddenPanel) {
   EXPECT_EQ(view_.TrayIcon(), nullptr);
 }
 
+// The icon's click is handled after the icon's own signal has returned: the restore deletes the
+// icon, which must not happen under its feet.
+TEST_F(QtPanelViewTest, TheIconsClickIsHandledOnceItsSignalHasReturned) {
+  panel_.OnMinimizeToTray();
+  view_.AddTrayIcon(kPanelIconId, kTrayTip);  // offscreen has no notification area: add it here
+  view_.Hide();
+  QPointer<QSystemTrayIcon> icon = view_.TrayIcon();
+  ASSERT_NE(icon, nullptr);
+  emit icon->activated(QSystemTrayIcon::Trigger);
+  EXPECT_EQ(view_.TrayIcon(), icon.data());
+  EXPECT_FALSE(view_.isVisible());
+  QTRY_VERIFY(view_.isVisible());
+  EXPECT_EQ(view_.TrayIcon(), nullptr);
+  QTRY_VERIFY(icon.isNull());
+}
+
 TEST_F(QtPanelViewTest, EscapeAndTheCloseBoxEndWithoutReadingSalirReads) {
   QTimer::singleShot(0, [&] {
     // Centred on the screen; F1 has no help to show.
@@ -328,24 +432,30 @@ TEST_F(QtPanelViewTest, EscapeAndTheCloseBoxEndWithoutReadingSalirReads) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     QTest::keyClick(&view_, Qt::Key_Escape);
   });
-  view_.Control(kIdDurationSliderA)->setProperty("value", 50);
+  // The list's choice waits for a read of the controls.
+  Control<QComboBox>(kIdActionList)->setCurrentIndex(1);
   EXPECT_EQ(view_.RunModalLoop(), kIdCancel);
   EXPECT_FALSE(view_.isVisible());
-  EXPECT_EQ(settings().durationLimitA, 1);
+  EXPECT_EQ(settings().actionIndex, 0);
 
   QTimer::singleShot(0, [&] { view_.close(); });
   EXPECT_EQ(view_.RunModalLoop(), kIdCancel);
-  EXPECT_EQ(settings().durationLimitA, 1);
+  EXPECT_EQ(settings().actionIndex, 0);
 
   QTimer::singleShot(0, [&] { QTest::mouseClick(Control<QPushButton>(kIdQuit), Qt::LeftButton); });
   EXPECT_EQ(view_.RunModalLoop(), kIdOk);
-  EXPECT_EQ(settings().durationLimitA, 50);
+  EXPECT_EQ(settings().actionIndex, 1);
 }
 
 TEST_F(QtPanelViewTest, AboutCommandOpensTheBoxOverThePanel) {
   view_.MenuBar()->actions()[0]->trigger();
   EXPECT_EQ(aboutBoxes_, 1);
   EXPECT_EQ(aboutOwner_, &view_);
+  // By keyboard: its underlined letter.
+  Show();
+  view_.activateWindow();
+  QTest::keyClick(&view_, Qt::Key_A, Qt::AltModifier);
+  EXPECT_EQ(aboutBoxes_, 2);
 }
 
 }  // namespace

@@ -70,10 +70,10 @@ TEST(RecordingWriterTest, AFailureLeavesNothingBehindAndSaysWhy) {
   };
   const Case cases[] = {
       {scratch.Path() + "/no/existe.wav",
-       "no se pudo crear " + scratch.Path() + "/no/existe.wav: No such file or directory"},
-      {folder, "no se pudo guardar " + folder + ": Is a directory"},
+       "no se puede escribir «" + scratch.Path() + "/no/existe.wav»: la carpeta no existe"},
+      {folder, "no se pudo escribir «" + folder + "»: es una carpeta"},
       {scratch.Path() + "/",
-       "no se pudo crear " + scratch.Path() + "/: falta el nombre del archivo"},
+       "no se puede escribir «" + scratch.Path() + "/»: falta el nombre del archivo"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

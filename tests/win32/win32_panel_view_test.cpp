@@ -3,8 +3,9 @@
 // controls' notifications reach the panel's handlers, and the notification icon's menu runs its
 // four commands. The panel's behaviour itself is tested through the fake view.
 #include <windows.h>
-// The common controls' header needs windows.h before it.
+// The common controls' and accessibility headers need windows.h before them.
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,10 @@ void ExpectLaidOutAsTemplate(HWND dialog, const DialogTemplate& table) {
     EXPECT_EQ(lstrcmpiW(ClassOf(child).c_str(), ExpectedClass(row.kind)), 0);
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
     EXPECT_EQ(style & ~static_cast<DWORD>(WS_DISABLED), ExpectedStyle(row)) << std::hex << style;
-    if (row.kind != ControlKind::kComboBox) {
+    if (row.kind == ControlKind::kTrackbar || row.kind == ControlKind::kProgressBar) {
+      // They draw no text: the window text is their accessible name.
+      EXPECT_EQ(TextOf(child), Widen(row.accessibleName));
+    } else if (row.kind != ControlKind::kComboBox) {
       EXPECT_EQ(TextOf(child), Widen(row.text));
     }
 
@@ -239,10 +243,21 @@ TEST_F(Win32PanelViewTest, ControlNotificationsReachTheirHandlers) {
   EXPECT_NE(moved, 15);
   EXPECT_EQ(context_.settings.thresholdPosition, moved);
 
-  // A trackbar moved by the keyboard changes nothing until the next read.
-  SendMessageW(slider, TBM_SETPOS, TRUE, 3);
-  SendMessageW(view_.Window(), WM_VSCROLL, TB_THUMBPOSITION, reinterpret_cast<LPARAM>(slider));
-  EXPECT_EQ(context_.settings.thresholdPosition, moved);
+  // A trackbar moved by the keyboard counts at once: each scroll code, the end of the move too.
+  for (int code : {TB_LINEDOWN, TB_PAGEUP, TB_THUMBTRACK, TB_THUMBPOSITION, TB_ENDTRACK}) {
+    SCOPED_TRACE(code);
+    const int position = 3 + code;
+    SendMessageW(slider, TBM_SETPOS, TRUE, position);
+    SendMessageW(view_.Window(), WM_VSCROLL, static_cast<WPARAM>(code),
+                 reinterpret_cast<LPARAM>(slider));
+    EXPECT_EQ(context_.settings.thresholdPosition, position);
+  }
+  // The keys themselves, on the focused trackbar.
+  SendMessageW(slider, TBM_SETPOS, TRUE, 10);
+  SendMessageW(slider, WM_KEYDOWN, VK_DOWN, 0);
+  SendMessageW(slider, WM_KEYUP, VK_DOWN, 0);
+  EXPECT_EQ(SendMessageW(slider, TBM_GETPOS, 0, 0), 11);
+  EXPECT_EQ(context_.settings.thresholdPosition, 11);
 
   Click(kIdStop);
   EXPECT_EQ(context_.settings.running, 0);
@@ -257,6 +272,71 @@ TEST_F(Win32PanelViewTest, ControlNotificationsReachTheirHandlers) {
   Click(kIdNoiseRemoval);  // off: the threshold's scale grows
   EXPECT_EQ(context_.settings.levelScale, 90.0f);
   EXPECT_EQ(SendMessageW(slider, TBM_GETRANGEMAX, 0, 0), 90);
+}
+
+// What Active Accessibility reports for each control: its name from the template (the text it
+// shows, or for a trackbar and a progress bar the window text that carries the name). Where the
+// system gives no accessible object at all (wine answers E_NOINTERFACE), the test is skipped:
+// the window texts themselves are checked with the layout.
+TEST(Win32Accessibility, EveryControlIsNamedAsTheTemplateSays) {
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  int answered = 0;
+  HRESULT refusal = S_OK;
+  {
+    Win32PanelView view;
+    for (const ControlTemplate& row : PanelDialogTemplate().controls) {
+      // The list's name comes from its chosen item in the standard proxy.
+      if (row.id == kIdStatic || row.kind == ControlKind::kComboBox) continue;
+      SCOPED_TRACE(row.id);
+      IAccessible* accessible = nullptr;
+      const HRESULT got =
+          AccessibleObjectFromWindow(view.Control(row.id), static_cast<DWORD>(OBJID_CLIENT),
+                                     IID_IAccessible, reinterpret_cast<void**>(&accessible));
+      if (FAILED(got) || accessible == nullptr) {
+        refusal = got;
+        continue;
+      }
+      VARIANT self{};
+      self.vt = VT_I4;
+      self.lVal = CHILDID_SELF;
+      BSTR name = nullptr;
+      if (accessible->get_accName(self, &name) == S_OK && name != nullptr) {
+        ++answered;
+        EXPECT_EQ(std::wstring(name),
+                  Widen(row.accessibleName.empty() ? row.text : row.accessibleName));
+        SysFreeString(name);
+      }
+      accessible->Release();
+    }
+  }
+  CoUninitialize();
+  if (answered == 0) {
+    GTEST_SKIP() << "no accessible object for any control, HRESULT 0x" << std::hex
+                 << static_cast<unsigned long>(refusal);
+  }
+  EXPECT_EQ(answered, 11);
+}
+
+// The keyboard is never left on a disabled button: Iniciar hands the focus to Detener and
+// back, also when they are pressed from the tray menu while the panel is hidden.
+TEST_F(Win32PanelViewTest, TheFocusFollowsTheButtonThatStartsOrStops) {
+  panel_.OnInitDialog();
+  ShowWindow(view_.Window(), SW_SHOWNORMAL);
+  SetForegroundWindow(view_.Window());
+  view_.FocusControl(kIdStart);
+  ASSERT_EQ(GetFocus(), Control(kIdStart));
+  Click(kIdStart);
+  EXPECT_EQ(GetFocus(), Control(kIdStop));
+  Click(kIdStop);
+  EXPECT_EQ(GetFocus(), Control(kIdStart));
+
+  // Hidden: nothing is focused meanwhile, and the panel shows with the focus on Detener.
+  view_.Hide();
+  panel_.OnStart();
+  EXPECT_FALSE(IsWindowVisible(view_.Window()));
+  EXPECT_EQ(view_.FocusedControl(), kIdStop);
+  view_.ShowNormalAndActivate();
+  EXPECT_EQ(GetFocus(), Control(kIdStop));
 }
 
 // What the dialog manager makes of the keyboard and the close box.
