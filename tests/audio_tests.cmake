@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 quelmora_test(capture_tests
-  SOURCES wave_capture_test.cpp capture_buffer_queue_test.cpp
+  SOURCES wave_capture_test.cpp capture_buffer_queue_test.cpp stream_capture_clock_test.cpp
   LIBS quelmora_capture)
 
 if(QUELMORA_LINUX)
