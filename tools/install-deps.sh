@@ -17,6 +17,8 @@ packages=(
   # tests: a headless Wayland compositor with XWayland
   weston xwayland
   pulseaudio pulseaudio-utils espeak-ng sox
+  # tests: the same virtual microphone on PipeWire, with a session bus of its own
+  pipewire wireplumber pipewire-pulse dbus-daemon
   # tests: the Python model the engine is checked against
   python3
   # tests: the menu entry and the metainfo validators, the manual pages' formatter
