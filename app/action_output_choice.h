@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "detect/action_output.h"
-#include "detect/x11/x_server_probe.h"
+#include "detect/output/action_output.h"
+#include "detect/output/x11/x_server_probe.h"
 
 namespace quelmora {
 

@@ -3,8 +3,9 @@
 
 namespace quelmora {
 
-// The program: a Qt application running the control panel modally; it ends with the panel.
-// It reads no command line, no environment setting and no settings file.
+// The program, one implementation per platform: on Linux a Qt application (app/linux/), on
+// Windows a dialog-manager one (app/win32/). Either runs the control panel modally and ends
+// with it; it reads no command line, no environment setting and no settings file.
 class PanelApp {
  public:
   // Runs the panel until it ends. The result is false: nothing follows but the process's exit.

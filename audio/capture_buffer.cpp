@@ -3,13 +3,7 @@
 
 #include <chrono>
 
-#if defined(__linux__)
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#elif defined(_WIN32)
-#include <windows.h>
-#endif
+#include "audio/address_wait.h"
 
 namespace quelmora {
 
@@ -19,40 +13,12 @@ int64_t CaptureClockNowUs() {
       .count();
 }
 
-#if defined(__linux__) || defined(_WIN32)
-// A bare futex (on Windows its twin, WaitOnAddress): std::atomic::wait in libstdc++ spins and
-// yields before it sleeps, which costs the reader more than the sleep itself at one buffer per
-// 10 ms, and under wine far more.
-namespace {
-
-#if defined(__linux__)
-void FutexWait(std::atomic<uint32_t>& word, uint32_t expected) {
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr,
-          nullptr, 0);
-}
-
-void FutexWakeOne(std::atomic<uint32_t>& word) {
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr,
-          0);
-}
-#else
-void FutexWait(std::atomic<uint32_t>& word, uint32_t expected) {
-  WaitOnAddress(&word, &expected, sizeof expected, INFINITE);
-}
-
-void FutexWakeOne(std::atomic<uint32_t>& word) {
-  WakeByAddressSingle(&word);
-}
-#endif
-
-}  // namespace
-
 bool CaptureBuffer::MarkDoneQuietly() {
   return done.exchange(kDone, std::memory_order_release) == kReaderAsleep;
 }
 
 void CaptureBuffer::WakeReader() {
-  FutexWakeOne(done);
+  WakeOneWaiter(done);
 }
 
 void CaptureBuffer::WaitUntilDone() {
@@ -62,28 +28,10 @@ void CaptureBuffer::WaitUntilDone() {
         !done.compare_exchange_weak(state, kReaderAsleep, std::memory_order_acquire)) {
       continue;  // state now holds what the device wrote
     }
-    FutexWait(done, kReaderAsleep);
+    WaitWhileEqual(done, kReaderAsleep);
     state = done.load(std::memory_order_acquire);
   }
 }
-#else
-bool CaptureBuffer::MarkDoneQuietly() {
-  // Whether the reader sleeps on this buffer is not known here: wake it at once.
-  done.store(kDone, std::memory_order_release);
-  done.notify_one();
-  return false;
-}
-
-void CaptureBuffer::WakeReader() {
-  done.notify_one();
-}
-
-void CaptureBuffer::WaitUntilDone() {
-  for (uint32_t state; (state = done.load(std::memory_order_acquire)) != kDone;) {
-    done.wait(state, std::memory_order_acquire);
-  }
-}
-#endif
 
 void CaptureBuffer::MarkDone() {
   if (MarkDoneQuietly()) WakeReader();

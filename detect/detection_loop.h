@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "detect/action_output.h"
 #include "detect/detection_context.h"
 #include "detect/frame_source.h"
+#include "detect/output/action_output.h"
 #include "detect/utterance_tracker.h"
 #include "detect/voicing_classifier.h"
 

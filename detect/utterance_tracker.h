@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "detect/action_output.h"
 #include "detect/detection_settings.h"
+#include "detect/output/action_output.h"
 
 namespace quelmora {
 

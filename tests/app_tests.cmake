@@ -3,11 +3,11 @@
 if(QUELMORA_LINUX)
   find_package(Qt6 REQUIRED COMPONENTS Test)
   quelmora_test(qt_panel_view_tests
-    SOURCES qt_panel_view_test.cpp
+    SOURCES linux/qt_panel_view_test.cpp
     LIBS quelmora_panel_qt Qt6::Test
     PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   quelmora_test(about_dialog_tests
-    SOURCES about_dialog_test.cpp
+    SOURCES linux/about_dialog_test.cpp
     LIBS quelmora_app Qt6::Test
     PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 
@@ -20,19 +20,20 @@ if(QUELMORA_LINUX)
   # which belongs to the network namespace: each of these binaries runs in a namespace of its
   # own, so that runs side by side (other build trees, the user's own session) never meet.
   set(CMAKE_CROSSCOMPILING_EMULATOR unshare --net --map-root-user)
-  add_library(quelmora_program_test_support STATIC program_process.cpp x11_desktop.cpp)
+  add_library(quelmora_program_test_support STATIC
+    linux/program_process.cpp linux/x11_desktop.cpp)
   target_include_directories(quelmora_program_test_support PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(quelmora_program_test_support PUBLIC X11::X11 X11::Xtst quelmora_virtual_mic)
 
   quelmora_test(program_exit_tests
-    SOURCES program_exit_test.cpp
+    SOURCES linux/program_exit_test.cpp
     LIBS quelmora_program_test_support quelmora_x11_test_support quelmora_virtual_mic
     PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
   target_compile_definitions(program_exit_tests PRIVATE QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
   add_dependencies(program_exit_tests quelmora)
 
   quelmora_test(program_e2e_tests
-    SOURCES program_e2e_test.cpp
+    SOURCES linux/program_e2e_test.cpp
     LIBS quelmora_program_test_support quelmora_x11_test_support quelmora_virtual_mic
          quelmora_panel_qt
     PROPERTIES RUN_SERIAL TRUE TIMEOUT 180)
@@ -40,7 +41,7 @@ if(QUELMORA_LINUX)
   add_dependencies(program_e2e_tests quelmora)
 
   quelmora_test(program_window_manager_tests
-    SOURCES program_window_manager_test.cpp
+    SOURCES linux/program_window_manager_test.cpp
     LIBS quelmora_program_test_support quelmora_x11_test_support quelmora_virtual_mic
          quelmora_panel_qt
     PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
@@ -50,7 +51,7 @@ if(QUELMORA_LINUX)
 
   # The program stalled and resumed, on one continuous microphone stream.
   quelmora_test(program_stall_tests
-    SOURCES program_stall_test.cpp
+    SOURCES linux/program_stall_test.cpp
     LIBS quelmora_program_test_support quelmora_x11_test_support quelmora_virtual_mic
     PROPERTIES RUN_SERIAL TRUE TIMEOUT 180)
   target_compile_definitions(program_stall_tests PRIVATE QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
@@ -66,7 +67,7 @@ if(QUELMORA_LINUX)
 
   # The program on a headless Weston with XWayland: a Wayland session without a GPU.
   quelmora_test(wayland_session_tests
-    SOURCES wayland_session_test.cpp weston_server.cpp
+    SOURCES linux/wayland_session_test.cpp linux/weston_server.cpp
     LIBS quelmora_program_test_support quelmora_virtual_mic quelmora_x11_action
     PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
   target_compile_definitions(wayland_session_tests PRIVATE QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")

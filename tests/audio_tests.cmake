@@ -4,20 +4,20 @@ quelmora_test(capture_tests
   LIBS quelmora_capture)
 
 if(QUELMORA_LINUX)
-  add_library(quelmora_virtual_mic STATIC virtual_mic.cpp)
+  add_library(quelmora_virtual_mic STATIC linux/virtual_mic.cpp)
   target_include_directories(quelmora_virtual_mic PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_definitions(quelmora_virtual_mic PRIVATE
     QUELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
   # Tests that play into the shared virtual microphone hold it alone while they run.
   quelmora_test(pulse_capture_tests
-    SOURCES pulse_capture_test.cpp
+    SOURCES linux/pulse_capture_test.cpp
     LIBS quelmora_pulse quelmora_virtual_mic quelmora_test_support
     PROPERTIES RESOURCE_LOCK virtual_mic TIMEOUT 120)
 
   # No server, and a server killed and started again: run alone.
   quelmora_test(pulse_capture_recovery_tests
-    SOURCES pulse_capture_recovery_test.cpp
+    SOURCES linux/pulse_capture_recovery_test.cpp
     LIBS quelmora_pulse quelmora_virtual_mic
     PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
   # Both once more on PipeWire's pulse server, with microphones of their own.

@@ -2,7 +2,7 @@
 # The detection loop, alone and on speech clips.
 add_test(NAME make_test_clips
          COMMAND ${PROJECT_SOURCE_DIR}/tools/make-clips.sh detection ${CMAKE_BINARY_DIR}/clips)
-set_tests_properties(make_test_clips PROPERTIES FIXTURES_SETUP speech_clips)
+set_tests_properties(make_test_clips PROPERTIES FIXTURES_SETUP speech_clips TIMEOUT 120)
 
 quelmora_test(detection_loop_tests
   SOURCES frame_level_test.cpp detection_loop_test.cpp stale_audio_test.cpp
@@ -18,7 +18,7 @@ target_compile_definitions(detection_clips_tests PRIVATE
 if(QUELMORA_LINUX)
   # Plays into the shared virtual microphone: holds it alone while it runs.
   quelmora_test(live_detection_tests
-    SOURCES live_detection_test.cpp
+    SOURCES linux/live_detection_test.cpp
     LIBS quelmora_loop quelmora_pulse quelmora_virtual_mic
     PROPERTIES RESOURCE_LOCK virtual_mic FIXTURES_REQUIRED speech_clips TIMEOUT 60)
   target_compile_definitions(live_detection_tests PRIVATE

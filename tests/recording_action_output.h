@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "detect/action_output.h"
+#include "detect/output/action_output.h"
 #include "detect/utterance_tracker.h"
 
 namespace quelmora::test_support {

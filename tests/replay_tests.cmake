@@ -31,7 +31,7 @@ if(NOT QUELMORA_SANITIZE)
   add_test(NAME replay_matches_sanitizer_build
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/replay_builds_test.sh
             $<TARGET_FILE:quelmora-replay> ${QUELMORA_REPLAY_PEER} ${replay_speech_clip})
-  set_tests_properties(replay_matches_sanitizer_build PROPERTIES SKIP_RETURN_CODE 77)
+  set_tests_properties(replay_matches_sanitizer_build PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()
 
 # The tuning tools: options and the picture's columns; the suggestion on recordings made as
@@ -63,7 +63,7 @@ add_dependencies(replay_suggest_tests quelmora-replay replay_tuning_clips)
 if(QUELMORA_LINUX)
   find_package(Qt6 REQUIRED COMPONENTS Gui)
   quelmora_test(replay_listen_plot_tests
-    SOURCES replay_listen_plot_test.cpp
+    SOURCES linux/replay_listen_plot_test.cpp
     LIBS quelmora_replay_io quelmora_replay_process quelmora_virtual_mic Qt6::Gui
          PkgConfig::SNDFILE
     PROPERTIES RESOURCE_LOCK virtual_mic TIMEOUT 120)

@@ -6,7 +6,7 @@
 #include "audio/wavein/wavein_capture_device.h"
 #include "detect/capture_frame_source.h"
 #include "detect/detection_loop.h"
-#include "detect/win32/win32_action_output.h"
+#include "detect/output/win32/win32_action_output.h"
 
 namespace quelmora {
 namespace {

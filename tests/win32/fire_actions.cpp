@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "detect/action_output.h"
-#include "detect/win32/win32_action_output.h"
+#include "detect/output/action_output.h"
+#include "detect/output/win32/win32_action_output.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;

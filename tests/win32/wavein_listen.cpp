@@ -17,7 +17,7 @@
 #include "denoise/signal_sizes.h"
 #include "detect/capture_frame_source.h"
 #include "detect/detection_loop.h"
-#include "detect/win32/win32_action_output.h"
+#include "detect/output/win32/win32_action_output.h"
 
 namespace quelmora {
 namespace {

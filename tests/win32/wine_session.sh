@@ -47,7 +47,7 @@ start_display() {
 start_tray() {
   trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 >/dev/null 2>&1 &
   pids+=($!)
-  for _ in $(seq 50); do
+  for _ in $(seq 150); do
     tray=$(xdotool search --classname '^panel$' 2>/dev/null | head -n 1) && [ -n "$tray" ] && break
     sleep 0.1
   done

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "detect/action_output.h"
+#include "detect/output/action_output.h"
 
 namespace quelmora {
 
