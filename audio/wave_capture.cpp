@@ -98,7 +98,7 @@ int ReadCapture(int16_t* samples, WaveCapture& capture, int32_t count) {
     if (capture.giveBackPending && GiveBack(capture, samplesPerBuffer) != 0) return -1;
 
     CaptureBuffer& buffer = capture.buffers[capture.ringIndex];
-    capture.device->AwaitBuffer(buffer);
+    buffer.WaitUntilDone();
 
     const int32_t start = capture.readOffset;
     const int32_t available = samplesPerBuffer - start;
