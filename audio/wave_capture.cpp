@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "audio/fatal_exit.h"
+#include "audio/overrun_notice.h"
 
 namespace quelmora {
 namespace {
 
-constexpr const char* kOverrunNotice = "!!!!Saturacion en el buffer de audio A/D\r";
 constexpr const char* kOpenDeviceMessage = "Error al abrir el dispositivo de audio A/D %d";
 constexpr const char* kPrepareMessage = "Error al preparar la cabecera A/D %d";
 constexpr const char* kQueueMessage = "Error al enviar el buffer al A/D %d";
@@ -97,8 +97,7 @@ int ReadCapture(int16_t* samples, WaveCapture& capture, int32_t count) {
   const auto doneCount = std::count_if(capture.buffers.begin(), capture.buffers.end(),
                                        [](const CaptureBuffer& b) { return b.IsDone(); });
   if (doneCount == kCaptureBufferCount) {
-    std::printf("%s", kOverrunNotice);
-    std::fflush(stdout);
+    PrintOverrunNotice();
   }
 
   int32_t written = 0;

@@ -62,25 +62,29 @@ bool DetectionLoop::Step(FrameReport* report) {
   out.meter = context_.levelMeter.SetPosition(static_cast<int32_t>(level_));
   UpdateDurationBar(out);
 
-  // Nothing more while detection is stopped; stale audio is remembered even then.
+  // Nothing more while detection is stopped; stale audio is remembered even then, and whether
+  // the level still carries a sound from it.
   const bool stale = source_.LastFrameStale();
   trackerStale_ = trackerStale_ || stale;
+  if (stale) staleSoundOpen_ = out.above;
   out.running = context_.settings.running != 0;
   out.voiced = false;
   if (!out.running) return true;
 
   // DC blocker on the raw frame; the voicing test only when the tracker will read its verdict
   // (or every verdict is asked for); then the utterance tracker. A sound heard too late fires
-  // nothing: the tracker forgets what it held from before and starts afresh on the first fresh
-  // frame below the threshold, since until then the level still carries the stale sound.
+  // nothing: the tracker forgets what it held from before and starts afresh on fresh audio, once
+  // the level no longer carries a sound that began in the stale audio (a fresh frame below the
+  // threshold, or stale audio that ended below it: a fresh sound right after it counts).
   BlockDc();
   if (verdicts_ == VerdictPolicy::kEveryFrame || (!trackerStale_ && tracker_.inSilence == 0)) {
     out.voiced = ClassifyVoicing(voicingHistory_.data(), hammingWindow_.data(), voicingWorkspace_);
   }
   if (trackerStale_) {
-    if (stale || out.above) return true;
+    if (stale || (staleSoundOpen_ && out.above)) return true;
     tracker_ = UtteranceTracker{};
     trackerStale_ = false;
+    staleSoundOpen_ = false;
   }
   TrackFrame(tracker_, context_.settings, level_, out.voiced, output_, observer_);
   return true;

@@ -88,7 +88,8 @@ class DetectionLoop {
   std::array<float, kAnalysisLength> voicingHistory_{};
   VoicingWorkspace voicingWorkspace_;
   UtteranceTracker tracker_;
-  bool trackerStale_ = false;  // stale audio came, and no fresh frame below the threshold since
+  bool trackerStale_ = false;    // stale audio came, and the tracker has not started afresh since
+  bool staleSoundOpen_ = false;  // the last stale frame was above the threshold
 };
 
 }  // namespace quelmora

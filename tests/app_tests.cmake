@@ -91,6 +91,22 @@ if(QUELMORA_LINUX)
                          RESOURCE_LOCK quelmora_instance_name TIMEOUT 180)
   endforeach()
 
+  # The program stalled and resumed, on one continuous microphone stream.
+  quelmora_test(program_stall_tests
+    SOURCES linux/program_stall_test.cpp
+    LIBS quelmora_program_test_support quelmora_x11_test_support quelmora_virtual_mic
+    PROPERTIES RUN_SERIAL TRUE RESOURCE_LOCK quelmora_instance_name TIMEOUT 180)
+  target_compile_definitions(program_stall_tests PRIVATE QUELMORA_PROGRAM="$<TARGET_FILE:quelmora>")
+  add_dependencies(program_stall_tests quelmora)
+
+  # The cases that hear sound once more on PipeWire's pulse server (tools/virtual-mic.sh starts
+  # PipeWire, WirePlumber and pipewire-pulse for them).
+  gtest_discover_tests(program_e2e_tests TEST_PREFIX pipewire. DISCOVERY_TIMEOUT 60
+    TEST_FILTER "*SpokenPa*:*Stalled*"
+    PROPERTIES RUN_SERIAL TRUE RESOURCE_LOCK quelmora_instance_name TIMEOUT 180 ENVIRONMENT QUELMORA_TEST_SOUND_SERVER=pipewire)
+  gtest_discover_tests(program_stall_tests TEST_PREFIX pipewire. DISCOVERY_TIMEOUT 60
+    PROPERTIES RUN_SERIAL TRUE RESOURCE_LOCK quelmora_instance_name TIMEOUT 180 ENVIRONMENT QUELMORA_TEST_SOUND_SERVER=pipewire)
+
   # The program on a headless Weston with XWayland: a Wayland session without a GPU.
   quelmora_test(wayland_session_tests
     SOURCES linux/wayland_session_test.cpp linux/weston_server.cpp

@@ -73,4 +73,9 @@ if(QUELMORA_LINUX)
     QUELMORA_REPLAY_BINARY="$<TARGET_FILE:quelmora-replay>"
     QUELMORA_TUNING_CLIPS="${replay_tuning_clips}")
   add_dependencies(replay_listen_plot_tests quelmora-replay replay_tuning_clips)
+  # Once more on a PipeWire microphone of the binary's own (not the run's shared PulseAudio one).
+  gtest_discover_tests(replay_listen_plot_tests TEST_PREFIX pipewire. DISCOVERY_TIMEOUT 60
+    TEST_FILTER "ReplayListenTest.*"
+    PROPERTIES TIMEOUT 120 ENVIRONMENT QUELMORA_TEST_SOUND_SERVER=pipewire
+               ENVIRONMENT_MODIFICATION PULSE_SERVER=unset:)
 endif()

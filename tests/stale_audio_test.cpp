@@ -103,5 +103,12 @@ TEST(StaleAudioTest, ASoundThatBeganInStaleAudioDoesNotFireWhenFreshAudioEndsIt)
   EXPECT_EQ(h.Actions(), 1u);
 }
 
+TEST(StaleAudioTest, AFreshSoundRightAfterStaleAudioThatEndedQuietFires) {
+  StaleAudioHarness h;
+  h.Play(Concat({Silence(20), Burst(30), Silence(40)}), kStale);
+  h.Play(Concat({Burst(30), Silence(100)}), kFresh);
+  EXPECT_EQ(h.Actions(), 1u);
+}
+
 }  // namespace
 }  // namespace quelmora

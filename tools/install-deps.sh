@@ -24,6 +24,8 @@ packages=(
   pulseaudio pulseaudio-utils espeak-ng sox
   # tests: a Debian 12 virtual machine whose kernel has /dev/uinput (built with debootstrap)
   qemu-system-x86 debootstrap busybox-static kmod cpio e2fsprogs
+  # tests: the same virtual microphone on PipeWire, with a session bus of its own
+  pipewire wireplumber pipewire-pulse
   # tests: the Python model the engine is checked against
   python3
   # tests: the tuning window read as a screen reader reads it (a session bus, AT-SPI)

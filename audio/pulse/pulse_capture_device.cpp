@@ -11,6 +11,8 @@
 #include <cstdio>
 
 #include "audio/capture_buffer_queue.h"
+#include "audio/overrun_notice.h"
+#include "audio/stream_capture_clock.h"
 
 namespace quelmora {
 namespace {
@@ -55,13 +57,14 @@ class PulseCaptureDevice::Connection {
     const auto bufferBytes = static_cast<uint32_t>(samplesPerBuffer * format.blockAlign);
     // Fragments of a few buffers keep the delay from capture to reader near a fragment. When the
     // program stalls, the server keeps the oldest audio of its full queue and drops the newest,
-    // so what comes after a stall is old: each run is stamped with its capture time, from the
-    // stream's timing information, and the reader judges how late it is.
+    // so what comes after a stall is old: each run is stamped with its capture time, from how
+    // the stream delivers it (StreamCaptureClock), and the reader judges how late it is.
     attr_.maxlength = bufferBytes * kCaptureBufferCount;
     attr_.tlength = static_cast<uint32_t>(-1);
     attr_.prebuf = static_cast<uint32_t>(-1);
     attr_.minreq = static_cast<uint32_t>(-1);
     attr_.fragsize = bufferBytes * kCaptureFragmentBuffers;
+    clock_ = StreamCaptureClock(format.sampleRate);
     loneBufferDelay_ = LoneBufferDelay(samplesPerBuffer, format.sampleRate);
 
     pa_threaded_mainloop_start(mainloop_);
@@ -134,6 +137,8 @@ class PulseCaptureDevice::Connection {
     if (stream_ == nullptr) return false;
     pa_stream_set_state_callback(stream_, &Connection::OnStreamState, this);
     pa_stream_set_read_callback(stream_, &Connection::OnStreamRead, this);
+    pa_stream_set_overflow_callback(stream_, &Connection::OnOverflow, this);
+    clock_.Reset();
     return true;
   }
 
@@ -149,6 +154,7 @@ class PulseCaptureDevice::Connection {
     if (stream_ != nullptr) {
       pa_stream_set_state_callback(stream_, nullptr, nullptr);
       pa_stream_set_read_callback(stream_, nullptr, nullptr);
+      pa_stream_set_overflow_callback(stream_, nullptr, nullptr);
       if (pa_stream_get_state(stream_) == PA_STREAM_READY) pa_stream_disconnect(stream_);
       pa_stream_unref(stream_);
       stream_ = nullptr;
@@ -173,6 +179,7 @@ class PulseCaptureDevice::Connection {
     if (stream_ != nullptr) {
       pa_stream_set_state_callback(stream_, nullptr, nullptr);
       pa_stream_set_read_callback(stream_, nullptr, nullptr);
+      pa_stream_set_overflow_callback(stream_, nullptr, nullptr);
     }
     if (context_ != nullptr) pa_context_set_state_callback(context_, nullptr, nullptr);
     timeval when{};
@@ -220,18 +227,26 @@ class PulseCaptureDevice::Connection {
 
   static void OnStreamRead(pa_stream* stream, size_t /*bytes*/, void* userdata) {
     auto* self = static_cast<Connection*>(userdata);
+    const int64_t now = CaptureClockNowUs();
     const void* data = nullptr;
     size_t bytes = 0;
     while (pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
-      // A hole (no data) carries no samples: nothing is made up for it.
-      if (data != nullptr) {
-        self->queue_.Fill({static_cast<const int16_t*>(data), bytes / sizeof(int16_t)},
-                          self->StampOfNextRead(stream));
+      const auto samples = static_cast<int64_t>(bytes / sizeof(int16_t));
+      if (data == nullptr) {
+        self->clock_.Skip(samples);  // a hole: the server skipped audio it never sent
+      } else {
+        const CaptureStamp stamp{self->clock_.Deliver(now, samples, ServerAgeUs(stream)),
+                                 static_cast<int32_t>(self->spec_.rate)};
+        self->queue_.Fill({static_cast<const int16_t*>(data), bytes / sizeof(int16_t)}, stamp);
       }
       pa_stream_drop(stream);
     }
+    if (self->clock_.TakeLoss()) PrintOverrunNotice();
     self->TimeHeldWake(stream);
   }
+
+  // The server's queue for us overflowed: it dropped audio.
+  static void OnOverflow(pa_stream* /*stream*/, void* /*userdata*/) { PrintOverrunNotice(); }
 
   // The ring holds the reader's wake for a buffer that came alone, until the next one comes:
   // when the server delivers a buffer at a time, the reader wakes once per two. The wake is
@@ -262,12 +277,13 @@ class PulseCaptureDevice::Connection {
     self->queue_.ReleaseWake();
   }
 
-  // The stream's latency is how long ago the sample at its read index was captured.
-  CaptureStamp StampOfNextRead(pa_stream* stream) const {
+  // The stream's latency: how long ago the sample at its read index was captured, as the server
+  // tells; -1 when it does not.
+  static int64_t ServerAgeUs(pa_stream* stream) {
     pa_usec_t latency = 0;
     int negative = 0;
-    if (pa_stream_get_latency(stream, &latency, &negative) != 0 || negative != 0) return {};
-    return {CaptureClockNowUs() - static_cast<int64_t>(latency), static_cast<int32_t>(spec_.rate)};
+    if (pa_stream_get_latency(stream, &latency, &negative) != 0) return -1;
+    return negative != 0 ? 0 : static_cast<int64_t>(latency);
   }
 
   static void OnRetry(pa_mainloop_api* api, pa_time_event* event, const timeval* /*when*/,
@@ -290,6 +306,7 @@ class PulseCaptureDevice::Connection {
   pa_sample_spec spec_{};
   pa_buffer_attr attr_{};
   CaptureBufferQueue queue_{ReaderWake::kInPairs};
+  StreamCaptureClock clock_{0};
   bool opened_ =
       false;  // past the first connection: breaks are mended, not reported as open errors
   bool started_ = false;

@@ -124,7 +124,10 @@ TEST_F(PulseCaptureRecoveryTest, ReadsResumeAfterTheSourceIsUnpluggedAndPluggedB
               "rate=16000 channels=1 >/dev/null && pactl set-default-source vspk.monitor"));
   });
   EXPECT_LT(resumedAfter, std::chrono::seconds(5));
-  EXPECT_EQ(output, "Error al leer del dispositivo de audio A/D 12\n");  // the stream was killed
+  // PulseAudio kills the stream of a source that goes away; PipeWire moves it elsewhere and
+  // back, so nothing breaks there.
+  EXPECT_EQ(output,
+            test_support::OnPipeWire() ? "" : "Error al leer del dispositivo de audio A/D 12\n");
 }
 
 }  // namespace

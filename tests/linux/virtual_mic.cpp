@@ -10,6 +10,11 @@ bool Shell(const std::string& command) {
   return std::system(command.c_str()) == 0;
 }
 
+bool OnPipeWire() {
+  const char* kind = std::getenv("QUELMORA_TEST_SOUND_SERVER");
+  return kind != nullptr && std::string(kind) == "pipewire";
+}
+
 ScratchDir::ScratchDir() : path_("/tmp/quelmora-capture.XXXXXX") {
   if (mkdtemp(path_.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
 }

@@ -36,6 +36,10 @@ class VirtualMic {
   bool running_ = false;
 };
 
+// Whether the test's virtual microphones run on PipeWire's pulse server (the test's environment
+// says QUELMORA_TEST_SOUND_SERVER=pipewire) rather than on PulseAudio.
+bool OnPipeWire();
+
 // Runs a shell command; true when it exits 0.
 bool Shell(const std::string& command);
 
