@@ -17,6 +17,7 @@
 #include "tests/linux/other_user_socket.h"
 #include "tests/linux/program_process.h"
 #include "tests/linux/qt_test_application.h"
+#include "tests/linux/spoken_pa.h"
 #include "tests/linux/virtual_mic.h"
 #include "tests/linux/x11_desktop.h"
 #include "tests/linux/x11_test_window.h"
@@ -26,7 +27,9 @@ namespace quelmora {
 namespace {
 
 using test_support::DescribeStatus;
+using test_support::MakeSpeechClip;
 using test_support::OtherUserSocket;
+using test_support::PlayIntoMicrophone;
 using test_support::ProgramProcess;
 using test_support::Shell;
 using test_support::X11Desktop;
@@ -35,23 +38,6 @@ constexpr int kWindowTimeoutMs = 20000;
 constexpr int kClickTimeoutMs = 8000;
 // After the clip has been played, how long an unwanted click is waited for.
 constexpr int kQuietMs = 2500;
-
-// "pa" from espeak-ng, 16 kHz mono signed 16-bit, after half a second of silence.
-std::string MakeSpeechClip(const std::string& dir) {
-  const std::string wav = dir + "/pa.wav";
-  const std::string raw = dir + "/pa.raw";
-  const bool made = Shell("espeak-ng -w '" + wav + "' pa && sox -R -D '" + wav +
-                          "' -r 16000 -c 1 -b 16 -e signed-integer -t raw '" + raw +
-                          "' silence 1 0.01 0.5% reverse silence 1 0.01 0.5% reverse pad 0.5 0.5");
-  return made ? raw : std::string();
-}
-
-void PlayIntoMicrophone(const test_support::VirtualMic& mic, const std::string& clip) {
-  ASSERT_TRUE(Shell("PULSE_SERVER='" + mic.Address() +
-                    "' pacat --playback --raw --format=s16le --rate=16000 --channels=1"
-                    " --device=vspk '" +
-                    clip + "'"));
-}
 
 int CountButtonPresses(const std::vector<test_support::SeenEvent>& events) {
   return static_cast<int>(std::count_if(events.begin(), events.end(), [](const auto& e) {

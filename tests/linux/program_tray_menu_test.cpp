@@ -15,6 +15,7 @@
 #include "resources/resource_ids.h"
 #include "tests/linux/program_process.h"
 #include "tests/linux/qt_test_application.h"
+#include "tests/linux/spoken_pa.h"
 #include "tests/linux/virtual_mic.h"
 #include "tests/linux/x11_desktop.h"
 #include "tests/linux/x11_test_window.h"
@@ -24,6 +25,7 @@ namespace quelmora {
 namespace {
 
 using test_support::DescribeStatus;
+using test_support::MakeSpeechClip;
 using test_support::ProgramProcess;
 using test_support::RootRect;
 using test_support::Shell;
@@ -38,15 +40,6 @@ constexpr int kRestoreRounds = 3;
 enum class Way { kMouse, kKeyboard };
 
 enum Item { kIniciar, kDetener, kMaximizar, kSalir };
-
-std::string MakeSpeechClip(const std::string& dir) {
-  const std::string wav = dir + "/pa.wav";
-  const std::string raw = dir + "/pa.raw";
-  const bool made = Shell("espeak-ng -w '" + wav + "' pa && sox -R -D '" + wav +
-                          "' -r 16000 -c 1 -b 16 -e signed-integer -t raw '" + raw +
-                          "' silence 1 0.01 0.5% reverse silence 1 0.01 0.5% reverse pad 0.5 0.5");
-  return made ? raw : std::string();
-}
 
 int CountButtonPresses(const std::vector<test_support::SeenEvent>& events) {
   return static_cast<int>(std::count_if(events.begin(), events.end(), [](const auto& e) {
@@ -99,12 +92,7 @@ class ProgramTrayMenuTest : public ::testing::TestWithParam<Way> {
     if (!dir_.empty()) Shell("rm -rf '" + dir_ + "'");
   }
 
-  void PlayIntoMicrophone() {
-    ASSERT_TRUE(Shell("PULSE_SERVER='" + mic_.Address() +
-                      "' pacat --playback --raw --format=s16le --rate=16000 --channels=1"
-                      " --device=vspk '" +
-                      clip_ + "'"));
-  }
+  void PlayIntoMicrophone() { test_support::PlayIntoMicrophone(mic_, clip_); }
 
   void HideIntoTray(unsigned long panel) {
     ASSERT_TRUE(desktop_.WaitForViewable(panel, true, kWindowTimeoutMs));

@@ -19,12 +19,14 @@
 #include "resources/resource_ids.h"
 #include "tests/linux/program_process.h"
 #include "tests/linux/qt_test_application.h"
+#include "tests/linux/spoken_pa.h"
 #include "tests/linux/sway_server.h"
 #include "tests/linux/virtual_mic.h"
 
 namespace quelmora {
 namespace {
 
+using test_support::MakeSpeechClip;
 using test_support::ProgramProcess;
 using test_support::Shell;
 using test_support::SwayServer;
@@ -113,15 +115,6 @@ TEST_F(SwaySessionTest, OutputClicksAndPressesEnterExactlyOnceEachInANativeWindo
 }
 
 // "pa" from espeak-ng, 16 kHz mono signed 16-bit, after half a second of silence.
-std::string MakeSpeechClip(const std::string& dir) {
-  const std::string wav = dir + "/pa.wav";
-  const std::string raw = dir + "/pa.raw";
-  const bool made = Shell("espeak-ng -w '" + wav + "' pa && sox -R -D '" + wav +
-                          "' -r 16000 -c 1 -b 16 -e signed-integer -t raw '" + raw +
-                          "' silence 1 0.01 0.5% reverse silence 1 0.01 0.5% reverse pad 0.5 0.5");
-  return made ? raw : std::string();
-}
-
 // Where a control of the panel lies inside the panel: the same layout code and fonts as the
 // program's own (the offscreen platform lays out as Wayland does here, at scale 1).
 QPoint ControlCentre(int id) {
@@ -195,10 +188,7 @@ TEST_P(SwayProgramTest, ThreeSpokenPaGiveThreeActionsInANativeWindow) {
   const char* const down = enter ? kKeyDown : kPress;
   const char* const up = enter ? kKeyUp : kRelease;
   for (int i = 1; i <= 3; ++i) {
-    ASSERT_TRUE(Shell("PULSE_SERVER='" + mic.Address() +
-                      "' pacat --playback --raw --format=s16le --rate=16000 --channels=1"
-                      " --device=vspk '" +
-                      clip + "'"));
+    test_support::PlayIntoMicrophone(mic, clip);
     ASSERT_TRUE(WaitFor([&] { return Count(target->Output(), up) >= i; }))
         << "action " << i << "\n"
         << target->Output() << program->Output() << program->Errors();
