@@ -92,9 +92,12 @@ class PulseCaptureDevice::Connection {
     }
   }
 
-  // Runs the main loop until the buffer is done. A wake of the server's that completes one
-  // buffer alone holds it until the next is due; from then on the reader sleeps past the first
-  // of each two and reads both when the second is due, until it waits on the server again.
+  // Runs the main loop until the buffer is done, and returns it as soon as it is: a buffer that
+  // came alone is not held for the next. Only once two posts in a row each completed one buffer,
+  // a buffer's time apart (another client asks the source for 10 ms), the reader sleeps past the
+  // first of each two and reads both when the second is due, until it waits on the server again.
+  // A fragment split in two, or posts of uneven sizes, never set that pace: it would read audio
+  // that came already up to two buffers late.
   void AwaitBuffer(CaptureBuffer& buffer) {
     while (!buffer.IsDone()) {
       const int64_t now = CaptureClockNowUs();
@@ -114,13 +117,18 @@ class PulseCaptureDevice::Connection {
       blockedSinceUs_ = 0;
       ++wakeUps_;
       Drain();
-      if (queue_.Completed() - before == 1 && buffer.IsDone()) {
-        // Alone: the next one is due a buffer's time after it.
-        WaitUntil(woke + bufferUs_ + kPairMarginUs);
-        ++wakeUps_;
-        Drain();
-        pairDueUs_ = woke + 3 * bufferUs_ + kPairMarginUs;
-        pacedPairs_ = 0;
+      const uint64_t completed = queue_.Completed() - before;
+      if (completed == 1) {
+        if (lastSingleUs_ != 0 && woke - lastSingleUs_ >= bufferUs_ / 2) {
+          // One buffer a post: the next two are due a buffer's time apart after this one.
+          pairDueUs_ = woke + 2 * bufferUs_ + kPairMarginUs;
+          pacedPairs_ = 0;
+          lastSingleUs_ = 0;
+        } else {
+          lastSingleUs_ = woke;
+        }
+      } else if (completed > 1) {
+        lastSingleUs_ = 0;
       }
     }
   }
@@ -336,8 +344,9 @@ class PulseCaptureDevice::Connection {
   pa_stream* stream_ = nullptr;
   pa_time_event* retry_ = nullptr;
   int64_t bufferUs_ = 0;
-  int64_t pairDueUs_ = 0;  // when the next two buffers are read on the pace; 0: on the server
-  int pacedPairs_ = 0;     // pairs read on the pace since the reader last waited on the server
+  int64_t pairDueUs_ = 0;     // when the next two buffers are read on the pace; 0: on the server
+  int pacedPairs_ = 0;        // pairs read on the pace since the reader last waited on the server
+  int64_t lastSingleUs_ = 0;  // the last post completed one buffer alone then; 0: it did not
   uint64_t wakeUps_ = 0;
   int64_t waitedUs_ = 0;        // how long the reader waited since the last delivery
   int64_t blockedSinceUs_ = 0;  // the loop waits on the server since then; 0: it does not
