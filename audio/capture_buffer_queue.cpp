@@ -44,6 +44,7 @@ size_t CaptureBufferQueue::Fill(std::span<const int16_t> samples, CaptureStamp s
         completedAfterSleeper = true;
       }
       completed = true;
+      ++completed_;
       filling_ = nullptr;
     }
   }

@@ -51,6 +51,8 @@ class CaptureBufferQueue {
 
   // Device thread. How many times the reader was woken.
   uint64_t WakeUps() const { return wakeUps_; }
+  // Device thread. How many buffers Fill has completed so far.
+  uint64_t Completed() const { return completed_; }
 
  private:
   static constexpr uint32_t kSlots = 256;  // a power of two at least kCaptureBufferCount
@@ -66,6 +68,7 @@ class CaptureBufferQueue {
   const ReaderWake wake_;
   CaptureBuffer* held_ = nullptr;  // done, its reader asleep and not yet woken
   uint64_t wakeUps_ = 0;
+  uint64_t completed_ = 0;
 };
 
 }  // namespace quelmora

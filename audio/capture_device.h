@@ -38,6 +38,10 @@ class CaptureDevice {
   virtual int Queue(CaptureBuffer& buffer) = 0;
   // Starts recording into the queued buffers.
   virtual void Start() = 0;
+  // Reading thread: returns once `buffer`, queued, is done. A device whose recording runs on
+  // its own thread just sleeps on the buffer; one that records on the reading thread records
+  // here.
+  virtual void AwaitBuffer(CaptureBuffer& buffer) { buffer.WaitUntilDone(); }
 };
 
 }  // namespace quelmora

@@ -11,7 +11,8 @@ int64_t StreamCaptureClock::DurationUs(int64_t samples) const {
   return sampleRate_ > 0 ? samples * kMicrosecondsPerSecond / sampleRate_ : 0;
 }
 
-int64_t StreamCaptureClock::Deliver(int64_t nowUs, int64_t samples, int64_t serverAgeUs) {
+int64_t StreamCaptureClock::Deliver(int64_t nowUs, int64_t samples, int64_t serverAgeUs,
+                                    int64_t waitedUs) {
   // The newest sample cannot have been captured after it reached us.
   const int64_t latestFirstUs = nowUs - DurationUs(std::max<int64_t>(samples - 1, 0));
   const int64_t gapUs = nowUs - lastArrivalUs_;
@@ -23,12 +24,12 @@ int64_t StreamCaptureClock::Deliver(int64_t nowUs, int64_t samples, int64_t serv
     waitUs_ = 0;
   } else {
     firstUs = nextCaptureUs_;
-    const bool waited = gapUs >= kBurstGapUs;
+    const bool waited = waitedUs >= kBurstGapUs;
     if (waited) {
       burstSamples_ = samples;
-      waitUs_ = gapUs;
+      waitUs_ = waitedUs;
       // More audio than the wait explains was queued for us: not the pace of capture.
-      paced_ = DurationUs(samples) <= gapUs + kBurstAudioUs ? paced_ + 1 : 0;
+      paced_ = DurationUs(samples) <= waitedUs + kBurstAudioUs ? paced_ + 1 : 0;
     } else {
       burstSamples_ += samples;
       if (DurationUs(burstSamples_) > waitUs_ + kBurstAudioUs) paced_ = 0;  // a backlog read out

@@ -11,11 +11,11 @@ namespace quelmora {
 //
 // - Audio that follows earlier audio without a gap was captured right after it (its position
 //   says so), but never after it reached us.
-// - A delivery that comes when the stream had kept us waiting (a few milliseconds since the one
-//   before) carries audio the server has just captured: a server with older audio queued sends
-//   it at once, not at the pace of capture. Two such deliveries in a row move the stream's
-//   capture time to the delivery's clock; if that is far later than the positions said, the
-//   server dropped audio it never sent.
+// - A delivery that comes when the stream had kept us waiting (a few milliseconds of waiting
+//   since the one before) carries audio the server has just captured: a server with older audio
+//   queued sends it at once, not at the pace of capture. Two such deliveries in a row move the
+//   stream's capture time to the delivery's clock; if that is far later than the positions said,
+//   the server dropped audio it never sent.
 // - After a long silence of the stream (the program stalled, or the source stopped), and for
 //   the first delivery, only the server knows how old the audio is: its latency figure, taken
 //   as no age when it is negative or missing. A figure read later can lag behind a skip of the
@@ -25,9 +25,11 @@ class StreamCaptureClock {
   explicit StreamCaptureClock(int32_t sampleRate) : sampleRate_(sampleRate) {}
 
   // A delivery of `samples` samples taken at `nowUs`; `serverAgeUs` is the server's word on how
-  // long ago its first sample was captured, negative when it has none. Returns when that first
+  // long ago its first sample was captured, negative when it has none; `waitedUs` how long the
+  // reader waited for it since it took the one before (0 when it was there already: the reader
+  // may have been busy meanwhile, which says nothing of the server). Returns when that first
   // sample was captured. Runs of one delivery (a server may split it) are told one by one.
-  int64_t Deliver(int64_t nowUs, int64_t samples, int64_t serverAgeUs);
+  int64_t Deliver(int64_t nowUs, int64_t samples, int64_t serverAgeUs, int64_t waitedUs);
   // Samples the server skipped (a hole in the stream): they were captured but never come.
   void Skip(int64_t samples);
   // A new stream: nothing known.
@@ -40,7 +42,7 @@ class StreamCaptureClock {
 
   // Since the last delivery, this long without audio: the server's figure rules the next one.
   static constexpr int64_t kLongSilenceUs = 500000;
-  // A delivery closer than this to the one before is part of the same burst.
+  // A delivery waited for less than this is part of the same burst.
   static constexpr int64_t kBurstGapUs = 4000;
   // A delivery after a wait, with what follows it in the same burst, holds no more audio than
   // the wait and this much more when the server sends as it captures.

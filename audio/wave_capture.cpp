@@ -106,7 +106,7 @@ int ReadCapture(int16_t* samples, WaveCapture& capture, int32_t count) {
     if (capture.giveBackPending && GiveBack(capture, samplesPerBuffer) != 0) return -1;
 
     CaptureBuffer& buffer = capture.buffers[capture.ringIndex];
-    buffer.WaitUntilDone();
+    capture.device->AwaitBuffer(buffer);
 
     const int32_t start = capture.readOffset;
     const int32_t available = samplesPerBuffer - start;

@@ -22,8 +22,11 @@ class Stream {
   // newest sample as the clock stamps it, in milliseconds.
   double Deliver(int64_t nowMs, int64_t ms, int64_t serverAgeMs = -1) {
     const int64_t samples = ms * kSamplesPerMs;
+    // The reader waited for it all the time since the one before.
     const int64_t first =
-        clock_.Deliver(nowMs * kMs, samples, serverAgeMs < 0 ? -1 : serverAgeMs * kMs);
+        clock_.Deliver(nowMs * kMs, samples, serverAgeMs < 0 ? -1 : serverAgeMs * kMs,
+                       nowMs * kMs - lastMs_ * kMs);
+    lastMs_ = nowMs;
     const int64_t last = first + (samples - 1) * 1000000 / kRate;
     return static_cast<double>(nowMs * kMs - last) / kMs;
   }
@@ -36,6 +39,7 @@ class Stream {
     return age;
   }
   StreamCaptureClock clock_{kRate};
+  int64_t lastMs_ = 0;
 };
 
 TEST(StreamCaptureClockTest, SteadyDeliveriesAreFresh) {
@@ -50,9 +54,9 @@ TEST(StreamCaptureClockTest, FragmentsSplitInPiecesWithNegativeLatenciesStayFres
   s.Steady(0, 10);
   for (int64_t t = 200; t < 1200; t += 20) {
     // 20 ms in three pieces at once; the server's figure, negative, comes as none.
-    s.clock_.Deliver(t * kMs, 158, 0);
-    s.clock_.Deliver(t * kMs, 160, 0);
-    const int64_t first = s.clock_.Deliver(t * kMs, 2, 0);
+    s.clock_.Deliver(t * kMs, 158, 0, 20 * kMs);
+    s.clock_.Deliver(t * kMs, 160, 0, 0);
+    const int64_t first = s.clock_.Deliver(t * kMs, 2, 0, 0);
     EXPECT_LE(t * kMs - first, 2 * kMs) << t;
   }
   EXPECT_FALSE(s.clock_.TakeLoss());
@@ -116,6 +120,21 @@ TEST(StreamCaptureClockTest, AWaitInsideABacklogDoesNotMakeItFresh) {
   for (int i = 0; i < 50; ++i)
     age = s.Deliver(6010, 20, -1);
   EXPECT_GT(age, 2000);
+}
+
+TEST(StreamCaptureClockTest, ABacklogReadOutByABusyReaderStaysOld) {
+  // The reader reads the backlog a buffer at a time, spending 5 ms on each: the deliveries are
+  // spaced out, but each was there already.
+  StreamCaptureClock clock(kRate);
+  for (int64_t t = 0; t < 1000; t += 20)
+    clock.Deliver(t * kMs, 20 * kSamplesPerMs, -1, 20 * kMs);
+  int64_t now = 6000 * kMs;
+  int64_t first = clock.Deliver(now, 10 * kSamplesPerMs, 5000 * kMs, 0);
+  for (int i = 0; i < 100; ++i) {
+    now += 5 * kMs;
+    first = clock.Deliver(now, 10 * kSamplesPerMs, -1, 0);
+  }
+  EXPECT_GT(now - first, 3000 * kMs);
 }
 
 TEST(StreamCaptureClockTest, AfterTheSourceStoppedAndResumedTheServerSaysItIsFresh) {
