@@ -48,7 +48,7 @@ cost() {  # cost LABEL BEFORE AFTER SECONDS
     END { printf "%s cpu_percent=%.4f wakeups_per_second=%.1f\n", label, tc, tw }' "$2" "$3"
 }
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$dir/display" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$dir/display")"

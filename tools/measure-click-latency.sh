@@ -28,7 +28,7 @@ sox -R -D "$dir/pa.wav" -r 16000 -c 1 -b 16 -e signed-integer -t raw "$dir/pa.ra
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 now_us() { echo $(($(date +%s%N) / 1000)); }
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$dir/display" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$dir/display")"
