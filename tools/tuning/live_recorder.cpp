@@ -40,6 +40,8 @@ class LiveRecorder::WatchedDevice final : public CaptureDevice {
     started = true;
     device_->Start();
   }
+  // A device that records on the reading thread records here: the wrapper must pass it on.
+  void AwaitBuffer(CaptureBuffer& buffer) override { device_->AwaitBuffer(buffer); }
 
   CaptureOpenResult failure;
   bool started = false;
