@@ -18,6 +18,7 @@
 #include "tests/linux/program_process.h"
 #include "tests/linux/qt_test_application.h"
 #include "tests/linux/spoken_pa.h"
+#include "tests/linux/tray_desktop.h"
 #include "tests/linux/virtual_mic.h"
 #include "tests/linux/x11_desktop.h"
 #include "tests/linux/x11_test_window.h"
@@ -26,6 +27,8 @@
 namespace quelmora {
 namespace {
 
+using test_support::ControlCentre;
+using test_support::CountButtonPresses;
 using test_support::DescribeStatus;
 using test_support::MakeSpeechClip;
 using test_support::OtherUserSocket;
@@ -38,20 +41,6 @@ constexpr int kWindowTimeoutMs = 20000;
 constexpr int kClickTimeoutMs = 8000;
 // After the clip has been played, how long an unwanted click is waited for.
 constexpr int kQuietMs = 2500;
-
-int CountButtonPresses(const std::vector<test_support::SeenEvent>& events) {
-  return static_cast<int>(std::count_if(events.begin(), events.end(), [](const auto& e) {
-    return e.type == test_support::kButtonPressEvent && e.code == test_support::kLeftButton;
-  }));
-}
-
-// Where a control of the panel lies inside the panel's window: the same layout code, fonts and
-// display as the program's own.
-QPoint ControlCentre(int id) {
-  QtPanelView view;
-  QWidget* control = view.Control(id);
-  return control->mapTo(&view, control->rect().center());
-}
 
 class ProgramEndToEndTest : public ::testing::Test {
  protected:
@@ -75,26 +64,15 @@ class ProgramEndToEndTest : public ::testing::Test {
   }
 
   void StartTray() {
-    tray_ = std::make_unique<ProgramProcess>(
-        "trayer",
-        std::vector<std::string>{"--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-                                 "--width", "120", "--heighttype", "pixel", "--height", "24",
-                                 "--transparent", "false"},
-        ProgramProcess::Environment{{"DISPLAY", xvfb_.DisplayName()}});
-    ASSERT_NE(desktop_.WaitForTopLevel("panel", true, kWindowTimeoutMs), 0u) << "no tray";
+    test_support::StartTrayer(desktop_, xvfb_.DisplayName(), kWindowTimeoutMs, tray_);
   }
 
   ProgramProcess::Environment ProgramEnvironment() const {
     return {{"DISPLAY", xvfb_.DisplayName()}, {"PULSE_SERVER", mic_.Address()}};
   }
 
-  // A left click on "Minimizar"; returns once the panel is hidden.
   void HideIntoTray(unsigned long panel) {
-    const test_support::RootRect window = desktop_.Geometry(panel);
-    const QPoint minimize = ControlCentre(kIdMinimize);
-    desktop_.MovePointer(window.x + minimize.x(), window.y + minimize.y());
-    desktop_.Click(test_support::kLeftButton);
-    ASSERT_TRUE(desktop_.WaitForViewable(panel, false, kWindowTimeoutMs)) << "panel still shown";
+    test_support::HideIntoTray(desktop_, panel, kWindowTimeoutMs);
   }
 
   // Right button on the tray icon, then keys in the menu it opens.

@@ -16,6 +16,7 @@
 #include "tests/linux/program_process.h"
 #include "tests/linux/qt_test_application.h"
 #include "tests/linux/spoken_pa.h"
+#include "tests/linux/tray_desktop.h"
 #include "tests/linux/virtual_mic.h"
 #include "tests/linux/x11_desktop.h"
 #include "tests/linux/x11_test_window.h"
@@ -24,6 +25,7 @@
 namespace quelmora {
 namespace {
 
+using test_support::CountButtonPresses;
 using test_support::DescribeStatus;
 using test_support::MakeSpeechClip;
 using test_support::ProgramProcess;
@@ -40,18 +42,6 @@ constexpr int kRestoreRounds = 3;
 enum class Way { kMouse, kKeyboard };
 
 enum Item { kIniciar, kDetener, kMaximizar, kSalir };
-
-int CountButtonPresses(const std::vector<test_support::SeenEvent>& events) {
-  return static_cast<int>(std::count_if(events.begin(), events.end(), [](const auto& e) {
-    return e.type == test_support::kButtonPressEvent && e.code == test_support::kLeftButton;
-  }));
-}
-
-QPoint ControlCentre(int id) {
-  QtPanelView view;
-  QWidget* control = view.Control(id);
-  return control->mapTo(&view, control->rect().center());
-}
 
 // Where item `item` lies inside the tray menu's window: the same menu, style and fonts as the
 // program's own.
@@ -75,13 +65,8 @@ class ProgramTrayMenuTest : public ::testing::TestWithParam<Way> {
     clip_ = MakeSpeechClip(dir_);
     ASSERT_FALSE(clip_.empty());
     mic_.Start();
-    tray_ = std::make_unique<ProgramProcess>(
-        "trayer",
-        std::vector<std::string>{"--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-                                 "--width", "120", "--heighttype", "pixel", "--height", "24",
-                                 "--transparent", "false"},
-        ProgramProcess::Environment{{"DISPLAY", xvfb_.DisplayName()}});
-    ASSERT_NE(desktop_.WaitForTopLevel("panel", true, kWindowTimeoutMs), 0u) << "no tray";
+    ASSERT_NO_FATAL_FAILURE(
+        test_support::StartTrayer(desktop_, xvfb_.DisplayName(), kWindowTimeoutMs, tray_));
     qputenv("DISPLAY", QByteArray::fromStdString(xvfb_.DisplayName()));
     qputenv("QT_QPA_PLATFORM", "xcb");
     test_support::TestApplication();
@@ -95,12 +80,7 @@ class ProgramTrayMenuTest : public ::testing::TestWithParam<Way> {
   void PlayIntoMicrophone() { test_support::PlayIntoMicrophone(mic_, clip_); }
 
   void HideIntoTray(unsigned long panel) {
-    ASSERT_TRUE(desktop_.WaitForViewable(panel, true, kWindowTimeoutMs));
-    const RootRect window = desktop_.Geometry(panel);
-    const QPoint minimize = ControlCentre(kIdMinimize);
-    desktop_.MovePointer(window.x + minimize.x(), window.y + minimize.y());
-    desktop_.Click(test_support::kLeftButton);
-    ASSERT_TRUE(desktop_.WaitForViewable(panel, false, kWindowTimeoutMs)) << "panel still shown";
+    test_support::HideIntoTray(desktop_, panel, kWindowTimeoutMs);
   }
 
   // Right button on the icon, then the item chosen the test's way.
