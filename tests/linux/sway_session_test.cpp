@@ -17,6 +17,7 @@
 #include "detect/output/wayland/wayland_action_output.h"
 #include "panel/qt/qt_panel_view.h"
 #include "resources/resource_ids.h"
+#include "tests/linux/polling.h"
 #include "tests/linux/program_process.h"
 #include "tests/linux/qt_test_application.h"
 #include "tests/linux/spoken_pa.h"
@@ -41,21 +42,11 @@ constexpr char kKeyUp[] = "key 28 released\n";
 constexpr char kUsesCompositor[] =
     "Salida de acciones: puntero y teclado virtuales del compositor Wayland.\n";
 
-int Count(const std::string& text, const std::string& line) {
-  int count = 0;
-  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-    ++count;
-  return count;
-}
+using test_support::Count;
 
 template <typename Predicate>
 bool WaitFor(Predicate done, std::chrono::milliseconds timeout = kTimeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return test_support::WaitFor(done, timeout);
 }
 
 class SwaySessionTest : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include "detect/output/x11/x_server_probe.h"
 #include "panel/qt/qt_panel_view.h"
 #include "resources/resource_ids.h"
+#include "tests/linux/polling.h"
 #include "tests/linux/program_process.h"
 #include "tests/linux/qt_test_application.h"
 #include "tests/linux/virtual_mic.h"
@@ -51,21 +52,11 @@ constexpr char kSetUp[] =
     "Para que lleguen a todas las aplicaciones, instale la regla udev de Quelmora "
     "(70-quelmora-uinput.rules) y vuelva a iniciar la sesión.";
 
-int Count(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++count;
-  return count;
-}
+using test_support::Count;
 
 template <typename Predicate>
 bool WaitFor(Predicate done, std::chrono::milliseconds timeout = kTimeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return test_support::WaitFor(done, timeout);
 }
 
 // The panel inside the frame Weston's window manager puts it in (Weston keeps no client list).
